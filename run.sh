@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds into build/ and starts the front end.
+set -euo pipefail
+top=$(cd "$(dirname "$0")" && pwd)
+. "$top/scripts/common.sh"
+
+# A terminal emulator for the job console, when the desktop has none.
+extra=()
+if ! command -v x-terminal-emulator >/dev/null 2>&1 && ! command -v xterm >/dev/null 2>&1 \
+   && [ -z "${TERMINAL:-}" ]; then
+  extra+=(xterm)
+fi
+orvo_install "${extra[@]}"
+orvo_build "$top"
+exec "$top/build/bin/orvo-frontend" "$@"

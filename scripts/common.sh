@@ -1,0 +1,39 @@
+# Shared by run.sh and test.sh: install what is missing, then configure and build into build/.
+# Sourced, not run.
+
+ORVO_PACKAGES=(
+  cmake g++ make pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libtag1-dev
+  fonts-liberation
+)
+
+orvo_missing_packages() {
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
+  done
+}
+
+# Installs the given packages (and the build packages above) when any is missing.
+orvo_install() {
+  command -v dpkg-query >/dev/null 2>&1 || {
+    echo "This script installs with apt-get on Debian or Ubuntu; install these yourself: ${ORVO_PACKAGES[*]} $*" >&2
+    return 0
+  }
+  local missing
+  missing=$(orvo_missing_packages "${ORVO_PACKAGES[@]}" "$@")
+  [ -z "$missing" ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: $(echo $missing)"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  # shellcheck disable=SC2086
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+}
+
+orvo_build() {
+  local top=$1
+  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$top/build" -j"$(nproc)"
+}
