@@ -1,0 +1,31 @@
+#pragma once
+
+#include "controlvalues.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvo {
+
+// The message with which the "Tag" composer stops a job.
+inline constexpr char kSchemeMissingMessage[] = "Please enter the filename scheme";
+
+// The option text of the "Tag" tab, or nothing when "Custom:" is checked without a scheme (the
+// job then stops with kSchemeMissingMessage).
+std::optional<QString> ComposeTagOptions(const ControlValues& tab);
+
+// The option text of the "Rename" tab; never empty.
+QString ComposeRenameOptions(const ControlValues& tab);
+
+struct PlaylistOptions {
+    QString options;
+    // Either empty or the drive line and the cd line that put the tool into the playlist folder.
+    QStringList folderChangeLines;
+};
+
+// The option text of the "Playlist" tab and its folder-change lines.
+PlaylistOptions ComposePlaylistOptions(const ControlValues& tab);
+
+} // namespace orvo

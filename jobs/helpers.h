@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace orvo {
+
+// The application title: the caption of the main window, the title of every message box and the
+// stem of the settings file's name.
+inline constexpr char kAppTitle[] = "Orvo frontend";
+
+// The platform's folder separator, which the path rules of the program treat the way the
+// original Windows rules treat a backslash.
+QChar PathSeparator();
+
+// Removes blanks at both ends, then NUL, CR and LF at both ends, then blanks again. Nothing else
+// is touched: a tab stays, and so does a control character with a blank between it and the end.
+QString TrimControlChars(const QString& text);
+
+// The path with exactly one separator added at its end unless it already ends in one.
+QString EnsureTrailingBackslash(const QString& path);
+
+// Called with exactly one of the two. A file name (wildcards allowed) must match at least one
+// entry that is neither a folder nor hidden; a folder must exist. Empty arguments give false.
+bool PathExists(const std::optional<QString>& fileName, const std::optional<QString>& folder = {});
+
+// Writes text in the locale's 8-bit encoding followed by CR LF, replacing the file or appending
+// to it. Returns false and describes the failure in *error when the file cannot be written.
+bool WriteTextFile(const QString& text, const QString& path, bool append, QString* error = nullptr);
+
+// The temporary folder (following TMPDIR), ending in the separator; empty when there is none.
+QString GetTempFolder();
+
+} // namespace orvo

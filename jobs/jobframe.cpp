@@ -1,0 +1,203 @@
+#include "jobframe.h"
+
+#include "composers.h"
+#include "helpers.h"
+#include "platform/launcher.h"
+
+namespace orvo {
+
+namespace {
+
+constexpr char kCrLf[] = "\r\n";
+constexpr char kScriptStart[] = "@echo off\r\n";
+
+QString Quoted(const QString& value) {
+    return QChar('"') + value + QChar('"');
+}
+
+// A path with a double quote or a line break would end its quoted argument early in the job
+// files and could smuggle words into the tool's command line.
+bool JobFilesCanCarry(const QString& path) {
+    return !path.contains(QChar('"')) && !path.contains(QChar('\n')) && !path.contains(QChar('\r'));
+}
+
+QString RefusedPathMessage(const QString& path) {
+    return QStringLiteral("This path contains a double quote or a line break, which the job "
+                          "files cannot carry. Please rename it or choose another:\n\n") +
+           path;
+}
+
+// The two input checks, shared by Go and View. Returns the message, or the empty text.
+QString CheckInput(const JobInput& input) {
+    const ControlValues& c = input.controls;
+    if (c.chosen("optFiles") && input.files.isEmpty())
+        return kNoFilesMessage;
+    if (c.chosen("optDir") && c.text("txtPathInput").isEmpty())
+        return kNoFolderMessage;
+    return {};
+}
+
+// Refuses the input paths that the job files cannot carry.
+QString CheckInputPaths(const JobInput& input) {
+    const ControlValues& c = input.controls;
+    if (c.chosen("optFiles")) {
+        for (const FileListItem& item : input.files) {
+            if (!JobFilesCanCarry(item.path()))
+                return RefusedPathMessage(item.path());
+        }
+    } else if (c.chosen("optDir") && !JobFilesCanCarry(c.text("txtPathInput"))) {
+        return RefusedPathMessage(c.text("txtPathInput"));
+    }
+    return {};
+}
+
+QString FileListText(const QList<FileListItem>& files) {
+    QString text;
+    for (const FileListItem& item : files)
+        text += Quoted(item.path()) + kCrLf;
+    return text;
+}
+
+QString ToolCall(const QStringList& atFiles) {
+    QString line = "orvo";
+    for (const QString& file : atFiles)
+        line += " @" + Quoted(file);
+    return line;
+}
+
+} // namespace
+
+QStringList CleanedControls(int tab) {
+    switch (tab) {
+    case 0:
+        return {"cmbPreset", "cmbOther",   "txtArtist", "txtAlbum", "txtTitle",
+                "txtYear",   "txtComment", "cmbGenre",  "txtUser1", "txtUser2"};
+    case 1:
+        return {"cmbNew", "cmbOld", "cmbOtherRename"};
+    case 2:
+        return {"txtPath", "cmbMethod", "cmbMethod2", "txtCustomName", "cmbOtherPl"};
+    default:
+        return {};
+    }
+}
+
+JobPlan PlanGo(const JobInput& input, const QString& tempFolder, const OsVersionInfo& os) {
+    JobPlan plan;
+    plan.message = CheckInput(input);
+    if (!plan.message.isEmpty())
+        return plan;
+
+    ControlValues controls = input.controls;
+    for (const QString& name : CleanedControls(input.currentTab)) {
+        const QString cleaned = TrimControlChars(controls.text(name));
+        controls.set(name, cleaned);
+        plan.cleanedTexts.append({name, cleaned});
+    }
+
+    QString script = kScriptStart;
+    QString options;
+    switch (input.currentTab) {
+    case 0: {
+        const std::optional<QString> tagOptions = ComposeTagOptions(controls);
+        if (!tagOptions) {
+            plan.message = kSchemeMissingMessage;
+            return plan;
+        }
+        options = *tagOptions;
+        break;
+    }
+    case 1:
+        options = ComposeRenameOptions(controls);
+        break;
+    default: {
+        const PlaylistOptions playlist = ComposePlaylistOptions(controls);
+        if (!playlist.folderChangeLines.isEmpty() && !JobFilesCanCarry(controls.text("txtPath"))) {
+            plan.message = RefusedPathMessage(controls.text("txtPath"));
+            return plan;
+        }
+        for (const QString& line : playlist.folderChangeLines)
+            script += line + kCrLf;
+        options = playlist.options;
+        break;
+    }
+    }
+
+    plan.message = CheckInputPaths(input);
+    if (!plan.message.isEmpty())
+        return plan;
+
+    const bool filesMode = controls.chosen("optFiles");
+    if (controls.chosen("optDir")) {
+        options += controls.checked("chkRecursive") ? " --recursive " : " ";
+        options += Quoted(controls.text("txtPathInput"));
+    }
+    const QString optionFile = tempFolder + "Options.txt";
+    const QString listFile = tempFolder + "Filelist.txt";
+    plan.files.append({optionFile, options});
+    if (filesMode) {
+        plan.files.append({listFile, FileListText(input.files)});
+        script += ToolCall({listFile, optionFile});
+    } else {
+        script += ToolCall({optionFile});
+    }
+    script += PauseLine(os);
+    plan.script = tempFolder + "Go.bat";
+    plan.files.append({plan.script, script});
+    return plan;
+}
+
+JobPlan PlanView(const JobInput& input, const QString& tempFolder, const OsVersionInfo& os) {
+    JobPlan plan;
+    plan.message = CheckInput(input);
+    if (plan.message.isEmpty())
+        plan.message = CheckInputPaths(input);
+    if (!plan.message.isEmpty())
+        return plan;
+
+    const ControlValues& c = input.controls;
+    QString options;
+    if (c.chosen("optDir")) {
+        options =
+            (c.checked("chkRecursive") ? "--recursive " : "") + Quoted(c.text("txtPathInput"));
+    }
+    const QString optionFile = tempFolder + "Options.txt";
+    const QString listFile = tempFolder + "Filelist.txt";
+    plan.files.append({optionFile, options});
+    QString script = kScriptStart;
+    if (c.chosen("optFiles")) {
+        plan.files.append({listFile, FileListText(input.files)});
+        script += ToolCall({listFile});
+    } else {
+        script += ToolCall({optionFile});
+    }
+    script += PauseLine(os);
+    plan.script = tempFolder + "Go.bat";
+    plan.files.append({plan.script, script});
+    return plan;
+}
+
+JobPlan PlanHelp(const QString& tempFolder, const OsVersionInfo& os) {
+    JobPlan plan;
+    plan.script = tempFolder + "Help.bat";
+    plan.files.append(
+        {plan.script, QString(kScriptStart) + "Orvo.exe --help | more" + PauseLine(os)});
+    return plan;
+}
+
+QString CarryOut(const JobPlan& plan, Launcher& launcher) {
+    for (const JobFile& file : plan.files) {
+        QString error;
+        if (!WriteTextFile(file.text, file.path, false, &error))
+            return QStringLiteral("The job file %1 could not be written: %2").arg(file.path, error);
+    }
+    if (plan.script.isEmpty())
+        return {};
+    QString error;
+    if (!launcher.Start(plan.script, &error))
+        return error.isEmpty()
+                   ? QStringLiteral("The job script %1 could not be started.").arg(plan.script)
+                   : error;
+    return {};
+}
+
+} // namespace orvo

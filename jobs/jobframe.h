@@ -1,0 +1,62 @@
+#pragma once
+
+#include "controlvalues.h"
+#include "osversion.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace orvo {
+
+class Launcher;
+
+inline constexpr char kNoFilesMessage[] = "Nothing to do! Please select some files.";
+inline constexpr char kNoFolderMessage[] = "Nothing to do! Please select a directory.";
+
+// One row of the file list: the folder that holds the file, ending in the separator (the tag),
+// and the file's name (the text). Tag followed by text is the full path.
+struct FileListItem {
+    QString tag;
+    QString text;
+    QString path() const { return tag + text; }
+    bool operator==(const FileListItem&) const = default;
+};
+
+// What a job reads of the window: the control values by name, the rows of the file list in list
+// order, and the current tab (0 "Tag", 1 "Rename", 2 "Playlist").
+struct JobInput {
+    ControlValues controls;
+    QList<FileListItem> files;
+    int currentTab = 0;
+};
+
+struct JobFile {
+    QString path;
+    QString text; // written with one CR LF added at its end
+};
+
+// What the window must do for a Go, View or Help: write the cleaned texts back into their
+// controls, then either show the message (and stop) or write the files in order and start the
+// script.
+struct JobPlan {
+    QList<QPair<QString, QString>> cleanedTexts; // control name, cleaned text
+    QString message;                             // not empty: show it; nothing is written
+    QList<JobFile> files;
+    QString script; // the script to start once every file is written
+};
+
+// The controls of each tab whose texts a Go cleans, in order.
+QStringList CleanedControls(int tab);
+
+JobPlan PlanGo(const JobInput& input, const QString& tempFolder,
+               const OsVersionInfo& os = CurrentOsVersion());
+JobPlan PlanView(const JobInput& input, const QString& tempFolder,
+                 const OsVersionInfo& os = CurrentOsVersion());
+JobPlan PlanHelp(const QString& tempFolder, const OsVersionInfo& os = CurrentOsVersion());
+
+// Writes the plan's files in order and starts its script. A file that cannot be written ends the
+// job before anything is started. Returns the message to show on failure, else the empty text.
+QString CarryOut(const JobPlan& plan, Launcher& launcher);
+
+} // namespace orvo

@@ -1,0 +1,323 @@
+#include "jobframe.h"
+#include "platform/launcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvo;
+
+namespace {
+
+const OsVersionInfo kXP{true, 2, 5, 1, 2600};
+const OsVersionInfo k98{true, 1, 4, 10, 1998};
+const QString kTemp = "/tmp/job/";
+
+class StandInLauncher : public Launcher {
+public:
+    bool Start(const QString& script, QString* error) override {
+        started.append(script);
+        if (!fail)
+            return true;
+        *error = "No terminal could be started.";
+        return false;
+    }
+    QStringList started;
+    bool fail = false;
+};
+
+QByteArray Bytes(const JobPlan& plan, const QString& path) {
+    for (const JobFile& file : plan.files) {
+        if (file.path == path)
+            return file.text.toLocal8Bit() + "\r\n"; // as WriteTextFile writes it
+    }
+    return "<missing>";
+}
+
+QStringList Paths(const JobPlan& plan) {
+    QStringList paths;
+    for (const JobFile& file : plan.files)
+        paths.append(file.path);
+    return paths;
+}
+
+JobInput TwoFiles() {
+    JobInput input;
+    input.controls = {{"optFiles", true}, {"optDir", false}};
+    input.files = {{"/music/Example/", "01 Intro.mp3"}, {"/music/Example/", "02 Outro.mp3"}};
+    return input;
+}
+
+} // namespace
+
+class TestJobFrame : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void goWorkedExampleFilesMode();
+    void goWorkedExampleDirectoryMode();
+    void goPlaylistWorkedExample();
+    void inputChecks_data();
+    void inputChecks();
+    void cleaningOnlyTouchesTheCurrentTab();
+    void schemeStopKeepsCleanedTexts();
+    void emptyTagTab();
+    void refusedPaths_data();
+    void refusedPaths();
+    void viewAndHelp();
+    void carryOutWritesAndStarts();
+    void carryOutStopsOnAFailedWrite();
+    void carryOutReportsALaunchFailure();
+};
+
+void TestJobFrame::goWorkedExampleFilesMode() {
+    JobInput input = TwoFiles();
+    input.controls.set("txtArtist", "  Example Artist ");
+    input.controls.set("chkCaps", 1);
+    input.controls.set("chkTest", 1);
+    const JobPlan plan = PlanGo(input, kTemp, kXP);
+    QVERIFY(plan.message.isEmpty());
+    QVERIFY(plan.cleanedTexts.contains({"txtArtist", "Example Artist"}));
+    QCOMPARE(Paths(plan),
+             (QStringList{kTemp + "Options.txt", kTemp + "Filelist.txt", kTemp + "Go.bat"}));
+    QCOMPARE(Bytes(plan, kTemp + "Options.txt"),
+             QByteArray(" --artist \"Example Artist\" --caps --test\r\n"));
+    QCOMPARE(
+        Bytes(plan, kTemp + "Filelist.txt"),
+        QByteArray("\"/music/Example/01 Intro.mp3\"\r\n\"/music/Example/02 Outro.mp3\"\r\n\r\n"));
+    QCOMPARE(
+        Bytes(plan, kTemp + "Go.bat"),
+        QByteArray(
+            "@echo off\r\norvo @\"/tmp/job/Filelist.txt\" @\"/tmp/job/Options.txt\"\r\npause\r\n"));
+    QCOMPARE(plan.script, kTemp + "Go.bat");
+}
+
+void TestJobFrame::goWorkedExampleDirectoryMode() {
+    JobInput input;
+    input.controls = {{"optDir", true},    {"txtPathInput", "/music"},
+                      {"chkRecursive", 1}, {"txtArtist", "Example Artist"},
+                      {"chkCaps", 1},      {"chkTest", 1}};
+    input.files = TwoFiles().files; // rows stay in the list but play no part
+    const JobPlan plan = PlanGo(input, kTemp, k98);
+    QCOMPARE(Paths(plan), (QStringList{kTemp + "Options.txt", kTemp + "Go.bat"}));
+    QCOMPARE(Bytes(plan, kTemp + "Options.txt"),
+             QByteArray(" --artist \"Example Artist\" --caps --test --recursive \"/music\"\r\n"));
+    QCOMPARE(Bytes(plan, kTemp + "Go.bat"),
+             QByteArray("@echo off\r\norvo @\"/tmp/job/Options.txt\"\r\n"));
+
+    input.controls.set("chkRecursive", 0);
+    input.controls.set("txtPathInput", "  ");
+    QCOMPARE(Bytes(PlanGo(input, kTemp, k98), kTemp + "Options.txt"),
+             QByteArray(" --artist \"Example Artist\" --caps --test \"  \"\r\n"));
+}
+
+void TestJobFrame::goPlaylistWorkedExample() {
+    JobInput input = TwoFiles();
+    input.currentTab = 2;
+    for (const auto& [name, value] :
+         std::initializer_list<std::pair<QString, QVariant>>{{"optOneplaylist", true},
+                                                             {"txtPath", "/media/d/Lists "},
+                                                             {"cmbMethod", "tracknumber"},
+                                                             {"chkSecond", 1},
+                                                             {"cmbMethod2", "title"},
+                                                             {"optNameCustom", true},
+                                                             {"txtCustomName", "Best of"}})
+        input.controls.set(name, value);
+    const JobPlan plan = PlanGo(input, kTemp, kXP);
+    QCOMPARE(Bytes(plan, kTemp + "Options.txt"),
+             QByteArray("--oneplaylist --sort track --sort+ title --plname \"Best of\"\r\n"));
+    QCOMPARE(Bytes(plan, kTemp + "Go.bat"),
+             QByteArray("@echo off\r\n/m\r\ncd \"/media/d/Lists\"\r\n"
+                        "orvo @\"/tmp/job/Filelist.txt\" @\"/tmp/job/Options.txt\"\r\npause\r\n"));
+}
+
+void TestJobFrame::inputChecks_data() {
+    QTest::addColumn<bool>("filesMode");
+    QTest::addColumn<bool>("withRows");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("files mode, empty list") << true << false << "/music" << kNoFilesMessage;
+    QTest::newRow("files mode, rows, no folder") << true << true << ""
+                                                 << "";
+    QTest::newRow("directory mode, empty folder") << false << true << "" << kNoFolderMessage;
+    QTest::newRow("directory mode, blanks pass") << false << false << " "
+                                                 << "";
+}
+
+void TestJobFrame::inputChecks() {
+    QFETCH(bool, filesMode);
+    QFETCH(bool, withRows);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    JobInput input;
+    input.controls = {{"optFiles", filesMode},
+                      {"optDir", !filesMode},
+                      {"txtPathInput", folder},
+                      {"txtArtist", " a "}};
+    if (withRows)
+        input.files = TwoFiles().files;
+    for (const JobPlan& plan : {PlanGo(input, kTemp, kXP), PlanView(input, kTemp, kXP)}) {
+        QCOMPARE(plan.message, message);
+        QCOMPARE(plan.files.isEmpty(), !message.isEmpty());
+        if (!message.isEmpty())
+            QVERIFY(plan.cleanedTexts.isEmpty()); // the checks come before the cleaning
+    }
+}
+
+void TestJobFrame::cleaningOnlyTouchesTheCurrentTab() {
+    JobInput input = TwoFiles();
+    input.currentTab = 1;
+    input.controls.set("optTag", true);
+    input.controls.set("cmbNew", " N - T\r\n");
+    input.controls.set("txtArtist", " kept ");
+    const JobPlan plan = PlanGo(input, kTemp, kXP);
+    QCOMPARE(plan.cleanedTexts, (QList<QPair<QString, QString>>{
+                                    {"cmbNew", "N - T"}, {"cmbOld", ""}, {"cmbOtherRename", ""}}));
+    QCOMPARE(Bytes(plan, kTemp + "Options.txt"), QByteArray("--rentag --scheme \"N - T\"\r\n"));
+}
+
+void TestJobFrame::schemeStopKeepsCleanedTexts() {
+    JobInput input = TwoFiles();
+    input.controls.set("chkCustom", 1);
+    input.controls.set("cmbPreset", "  \r\n");
+    input.controls.set("txtTitle", " t ");
+    const JobPlan plan = PlanGo(input, kTemp, kXP);
+    QCOMPARE(plan.message, QString("Please enter the filename scheme"));
+    QVERIFY(plan.files.isEmpty());
+    QVERIFY(plan.script.isEmpty());
+    QCOMPARE(plan.cleanedTexts.size(), 10);
+    QVERIFY(plan.cleanedTexts.contains({"txtTitle", "t"}));
+    QVERIFY(plan.cleanedTexts.contains({"cmbPreset", ""}));
+}
+
+void TestJobFrame::emptyTagTab() {
+    JobInput input = TwoFiles();
+    QCOMPARE(Bytes(PlanGo(input, kTemp, kXP), kTemp + "Options.txt"), QByteArray("\r\n"));
+    input.controls = {{"optDir", true}, {"txtPathInput", "/m"}};
+    QCOMPARE(Bytes(PlanGo(input, kTemp, kXP), kTemp + "Options.txt"), QByteArray(" \"/m\"\r\n"));
+}
+
+void TestJobFrame::refusedPaths_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("inputFolder");
+    QTest::addColumn<QString>("playlistFolder");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("quote in a row") << 0 << "a\"b.mp3"
+                                    << ""
+                                    << "" << true;
+    QTest::newRow("line break in a row") << 0 << "a\nb.mp3"
+                                         << ""
+                                         << "" << true;
+    QTest::newRow("quote in the input folder") << 0 << ""
+                                               << "/x\" --remove \""
+                                               << "" << true;
+    QTest::newRow("quote in the playlist folder") << 2 << "a.mp3"
+                                                  << ""
+                                                  << "/l\"" << true;
+    QTest::newRow("playlist folder unused") << 0 << "a.mp3"
+                                            << ""
+                                            << "/l\"" << false;
+    QTest::newRow("percent is fine") << 2 << "100% a.mp3"
+                                     << ""
+                                     << "/100%" << false;
+}
+
+void TestJobFrame::refusedPaths() {
+    QFETCH(int, tab);
+    QFETCH(QString, row);
+    QFETCH(QString, inputFolder);
+    QFETCH(QString, playlistFolder);
+    QFETCH(bool, refused);
+    JobInput input;
+    input.currentTab = tab;
+    const bool filesMode = inputFolder.isEmpty();
+    input.controls = {{"optFiles", filesMode},
+                      {"optDir", !filesMode},
+                      {"txtPathInput", inputFolder},
+                      {"txtPath", playlistFolder},
+                      {"optOneplaylist", true}};
+    if (!row.isEmpty())
+        input.files = {{"/music/", row}};
+    const JobPlan plan = PlanGo(input, kTemp, kXP);
+    QCOMPARE(plan.files.isEmpty(), refused);
+    QCOMPARE(plan.message.contains("double quote"), refused);
+    if (filesMode && tab == 0)
+        QCOMPARE(PlanView(input, kTemp, kXP).files.isEmpty(), refused);
+}
+
+void TestJobFrame::viewAndHelp() {
+    JobInput input;
+    input.currentTab = 0;
+    input.controls = {{"optDir", true},
+                      {"txtPathInput", "/music"},
+                      {"chkRecursive", 1},
+                      {"chkRemove", 1},
+                      {"txtArtist", " x "}};
+    JobPlan plan = PlanView(input, kTemp, kXP);
+    QVERIFY(plan.cleanedTexts.isEmpty());
+    QCOMPARE(Paths(plan), (QStringList{kTemp + "Options.txt", kTemp + "Go.bat"}));
+    QCOMPARE(Bytes(plan, kTemp + "Options.txt"), QByteArray("--recursive \"/music\"\r\n"));
+    QCOMPARE(Bytes(plan, kTemp + "Go.bat"),
+             QByteArray("@echo off\r\norvo @\"/tmp/job/Options.txt\"\r\npause\r\n"));
+    input.controls.set("chkRecursive", 0);
+    QCOMPARE(Bytes(PlanView(input, kTemp, kXP), kTemp + "Options.txt"),
+             QByteArray("\"/music\"\r\n"));
+
+    plan = PlanView(TwoFiles(), kTemp, k98);
+    QCOMPARE(Bytes(plan, kTemp + "Options.txt"), QByteArray("\r\n"));
+    QCOMPARE(
+        Bytes(plan, kTemp + "Filelist.txt"),
+        QByteArray("\"/music/Example/01 Intro.mp3\"\r\n\"/music/Example/02 Outro.mp3\"\r\n\r\n"));
+    QCOMPARE(Bytes(plan, kTemp + "Go.bat"),
+             QByteArray("@echo off\r\norvo @\"/tmp/job/Filelist.txt\"\r\n"));
+
+    plan = PlanHelp(kTemp, kXP);
+    QCOMPARE(Paths(plan), QStringList{kTemp + "Help.bat"});
+    QCOMPARE(Bytes(plan, kTemp + "Help.bat"),
+             QByteArray("@echo off\r\nOrvo.exe --help | more\r\npause\r\n"));
+    QCOMPARE(plan.script, kTemp + "Help.bat");
+    QCOMPARE(Bytes(PlanHelp(kTemp, k98), kTemp + "Help.bat"),
+             QByteArray("@echo off\r\nOrvo.exe --help | more\r\n"));
+}
+
+void TestJobFrame::carryOutWritesAndStarts() {
+    QTemporaryDir dir;
+    const QString temp = dir.path() + '/';
+    StandInLauncher launcher;
+    QCOMPARE(CarryOut(PlanGo(TwoFiles(), temp, kXP), launcher), QString());
+    QCOMPARE(launcher.started, QStringList{temp + "Go.bat"});
+    QFile list(temp + "Filelist.txt");
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QVERIFY(list.readAll().endsWith("\r\n\r\n"));
+
+    // A second job replaces the files of the first.
+    JobInput dirJob;
+    dirJob.controls = {{"optDir", true}, {"txtPathInput", "/m"}};
+    QCOMPARE(CarryOut(PlanGo(dirJob, temp, kXP), launcher), QString());
+    QFile options(temp + "Options.txt");
+    QVERIFY(options.open(QIODevice::ReadOnly));
+    QCOMPARE(options.readAll(), QByteArray(" \"/m\"\r\n"));
+}
+
+void TestJobFrame::carryOutStopsOnAFailedWrite() {
+    QTemporaryDir dir;
+    const QString temp = dir.path() + '/';
+    QVERIFY(QDir(temp).mkdir("Filelist.txt")); // a folder in the way of the file list file
+    StandInLauncher launcher;
+    const QString message = CarryOut(PlanGo(TwoFiles(), temp, kXP), launcher);
+    QVERIFY(message.contains(temp + "Filelist.txt"));
+    QVERIFY(launcher.started.isEmpty());
+    QVERIFY(!QFile::exists(temp + "Go.bat"));
+}
+
+void TestJobFrame::carryOutReportsALaunchFailure() {
+    QTemporaryDir dir;
+    StandInLauncher launcher;
+    launcher.fail = true;
+    QCOMPARE(CarryOut(PlanHelp(dir.path() + '/', kXP), launcher),
+             QString("No terminal could be started."));
+}
+
+QTEST_GUILESS_MAIN(TestJobFrame)
+#include "test_jobframe.moc"
