@@ -1,0 +1,275 @@
+#include "mainwindow.h"
+
+#include "aboutwindow.h"
+#include "combobox.h"
+#include "filelistview.h"
+#include "fonts.h"
+#include "helpers.h"
+#include "pushcheckbox.h"
+#include "resizelayout.h"
+#include "tabcontrol.h"
+#include "twips.h"
+#include "windowicon.h"
+#include "windowplacement.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace orvo {
+
+namespace {
+
+// The client area the window opens with; it is also the smallest the window can be made.
+constexpr int kClientWidthTwips = 6015;
+constexpr int kClientHeightTwips = 7590;
+
+void ShowMessageBox(QWidget* parent, const QString& text, MainWindow::MessageKind kind) {
+    const QMessageBox::Icon icon =
+        kind == MainWindow::MessageKind::Failure ? QMessageBox::Warning : QMessageBox::NoIcon;
+    QMessageBox box(icon, kAppTitle, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QWidget* NewWidget(const ControlSpec& spec, QWidget* parent) {
+    const QString caption = QString::fromUtf8(spec.caption);
+    switch (spec.kind) {
+    case ControlKind::CommandButton:
+        return new QPushButton(caption, parent);
+    case ControlKind::CheckBox:
+        return new QCheckBox(caption, parent);
+    case ControlKind::ToggleCheckBox:
+        return new PushCheckBox(caption, parent);
+    case ControlKind::OptionButton:
+        return new QRadioButton(caption, parent);
+    case ControlKind::TextBox:
+        return new QLineEdit(parent);
+    case ControlKind::ComboBox:
+        return new ComboBox(parent);
+    case ControlKind::Label:
+        return new QLabel(caption, parent);
+    case ControlKind::Frame:
+        return new QGroupBox(caption, parent);
+    case ControlKind::ListView:
+        return new FileListView(parent);
+    case ControlKind::TabControl:
+        return new TabControl(TabCaptions(), parent);
+    }
+    return new QWidget(parent);
+}
+
+// A check box's value as the job code and the settings file count it: 0 unchecked, 1 checked,
+// 2 grayed (Qt counts checked as 2 and partly checked as 1).
+int CheckBoxValue(Qt::CheckState state) {
+    switch (state) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// The start value of a control, set before any rule is connected, so that no rule runs for it.
+void SetStartValue(const ControlSpec& spec, QWidget* widget) {
+    if (spec.start == StartValue::Selected) {
+        static_cast<QRadioButton*>(widget)->setChecked(true);
+    } else if (spec.start == StartValue::Genres || spec.start == StartValue::SortKeys) {
+        auto* combo = static_cast<QComboBox*>(widget);
+        combo->addItems(spec.start == StartValue::Genres ? GenreNames() : SortKeys());
+        combo->setCurrentIndex(-1); // the list is there, the text starts empty
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
+    : QWidget(parent), launcher_(launcher),
+      showMessage_(
+          [this](const QString& text, MessageKind kind) { ShowMessageBox(this, text, kind); }) {
+    setObjectName("frmMain");
+    setWindowTitle(kAppTitle);
+    setWindowIcon(AppIcon());
+    setFont(FormFont());
+    const QSize client(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+    // The smallest outer size was the window's first outer size, so the client area is held at
+    // its first size; the frame around it is the window manager's and differs between desktops.
+    setMinimumSize(client);
+    resize(client);
+
+    createControls();
+    // Files mode is the start value: the list is shown, the directory frame lies hidden over it.
+    control("Frame2")->hide();
+    control("lvMp3")->show();
+    connectCommands();
+    connectInterlocks();
+}
+
+void MainWindow::createControls() {
+    for (const ControlSpec& spec : ControlTableRows())
+        byName_.insert(QString::fromLatin1(spec.name), createControl(spec));
+    for (const ControlSpec& spec : FormControls())
+        controls_.append({&spec, byName_.value(QString::fromLatin1(spec.name))});
+}
+
+QWidget* MainWindow::containerOf(const ControlSpec& spec) const {
+    if (!spec.container)
+        return const_cast<MainWindow*>(this);
+    if (qstrcmp(spec.container, "SSTab1") == 0)
+        return tabControl()->page(spec.tab);
+    return control(QString::fromLatin1(spec.container));
+}
+
+QWidget* MainWindow::createControl(const ControlSpec& spec) {
+    QWidget* widget = NewWidget(spec, containerOf(spec));
+    widget->setObjectName(spec.name);
+    widget->setToolTip(QString::fromUtf8(spec.tooltip));
+    if (spec.font != FontKind::Form)
+        widget->setFont(FontFor(spec.font));
+    widget->setGeometry(TwipsToPixels(spec.left, spec.top, spec.width, spec.height));
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        // A label sizes itself to its caption; the table's width is the designer's size.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->resize(label->sizeHint().width(), label->height());
+    }
+    SetStartValue(spec, widget);
+    return widget;
+}
+
+FileListView* MainWindow::fileList() const {
+    return control<FileListView>("lvMp3");
+}
+
+TabControl* MainWindow::tabControl() const {
+    return control<TabControl>("SSTab1");
+}
+
+JobInput MainWindow::jobInput() const {
+    JobInput input;
+    for (const FormControl& c : controls_) {
+        const QString name = QString::fromLatin1(c.spec->name);
+        if (auto* check = qobject_cast<QCheckBox*>(c.widget))
+            input.controls.set(name, CheckBoxValue(check->checkState()));
+        else if (auto* option = qobject_cast<QRadioButton*>(c.widget))
+            input.controls.set(name, option->isChecked());
+        else if (auto* text = qobject_cast<QLineEdit*>(c.widget))
+            input.controls.set(name, text->text());
+        else if (auto* combo = qobject_cast<QComboBox*>(c.widget))
+            input.controls.set(name, combo->currentText());
+    }
+    input.files = fileList()->items();
+    input.currentTab = tabControl()->currentTab();
+    return input;
+}
+
+void MainWindow::setControlText(const QString& name, const QString& text) {
+    if (auto* edit = control<QLineEdit>(name))
+        edit->setText(text);
+    else if (auto* combo = control<QComboBox>(name))
+        combo->setEditText(text);
+}
+
+void MainWindow::connectCommands() {
+    connect(control<QPushButton>("cmdGo"), &QPushButton::clicked, this, &MainWindow::cmdGo_Click);
+    connect(control<QPushButton>("cmdView"), &QPushButton::clicked, this,
+            &MainWindow::cmdView_Click);
+    connect(control<QPushButton>("cmdHelp"), &QPushButton::clicked, this,
+            &MainWindow::cmdHelp_Click);
+    connect(control<QPushButton>("cmdAbout"), &QPushButton::clicked, this,
+            &MainWindow::cmdAbout_Click);
+    connect(control<QCheckBox>("chkOntop"), &QCheckBox::stateChanged, this,
+            &MainWindow::chkOntop_Click);
+    connect(tabControl(), &TabControl::tabChanged, this, &MainWindow::SSTab1_Click);
+}
+
+// Go, View and Help: the job layer plans, the window writes the cleaned texts back into their
+// controls (also when the plan stops with a message), then shows the message or carries it out.
+void MainWindow::RunJob(const JobPlan& plan) {
+    for (const auto& [name, text] : plan.cleanedTexts)
+        setControlText(name, text);
+    if (!plan.message.isEmpty()) {
+        showMessage_(plan.message, MessageKind::Notice);
+        return;
+    }
+    const QString failure = CarryOut(plan, launcher_);
+    if (!failure.isEmpty())
+        showMessage_(failure, MessageKind::Failure);
+}
+
+namespace {
+
+// Without a temporary folder the job files would land in whatever the current folder is.
+bool HaveTempFolder(const QString& folder, const MainWindow::MessageFunction& show) {
+    if (!folder.isEmpty())
+        return true;
+    show(QStringLiteral("The temporary folder could not be found, so the job files could not be "
+                        "written. Please check the TMPDIR setting."),
+         MainWindow::MessageKind::Failure);
+    return false;
+}
+
+} // namespace
+
+void MainWindow::cmdGo_Click() {
+    const QString temp = GetTempFolder();
+    if (HaveTempFolder(temp, showMessage_))
+        RunJob(PlanGo(jobInput(), temp));
+}
+
+void MainWindow::cmdView_Click() {
+    const QString temp = GetTempFolder();
+    if (HaveTempFolder(temp, showMessage_))
+        RunJob(PlanView(jobInput(), temp));
+}
+
+void MainWindow::cmdHelp_Click() {
+    const QString temp = GetTempFolder();
+    if (HaveTempFolder(temp, showMessage_))
+        RunJob(PlanHelp(temp));
+}
+
+void MainWindow::cmdAbout_Click() {
+    AboutWindow about(isChecked("chkOntop"), this);
+    if (openLink_)
+        about.setLinkOpener(openLink_);
+    about.exec();
+}
+
+void MainWindow::chkOntop_Click() {
+    SetAlwaysOnTop(this, isChecked("chkOntop") ? 1 : 0);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first sizing came before the children were shown, when the file list had not yet
+    // taken its new size, so its column could not be fitted yet.
+    Form_Resize();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Sizes that changed while the window was minimized were not laid out.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        Form_Resize();
+}
+
+void MainWindow::Form_Resize() {
+    if (isMinimized())
+        return;
+    ApplyResizeRules(PixelsToTwips(width()), PixelsToTwips(height()),
+                     [this](const QString& name) { return control(name); });
+    FitLastColumn(fileList());
+}
+
+} // namespace orvo

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "controltable.h"
+#include "jobframe.h"
+
+#include <QHash>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+namespace orvo {
+
+class FileListView;
+class Launcher;
+class TabControl;
+
+// The main window frmMain: every control of the control tables, made in a loop and reachable by
+// its name, the option interlocks, the tab switch, the resize layout, "On Top", and the Go, View,
+// Help and About buttons.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum class MessageKind {
+        Notice,  // one of the program's own notices, shown as a plain box
+        Failure, // a job file that could not be written or a script that could not be started
+    };
+    using MessageFunction = std::function<void(const QString& text, MessageKind kind)>;
+    using LinkOpener = std::function<void(const QUrl& target)>;
+
+    struct FormControl {
+        const ControlSpec* spec;
+        QWidget* widget;
+    };
+
+    // The launcher starts the job scripts; it must outlive the window.
+    explicit MainWindow(Launcher& launcher, QWidget* parent = nullptr);
+
+    // Every control in the window's collection order (FormControls()).
+    const QList<FormControl>& controls() const { return controls_; }
+    QWidget* control(const QString& name) const { return byName_.value(name); }
+    template <class T> T* control(const QString& name) const {
+        return qobject_cast<T*>(control(name));
+    }
+    FileListView* fileList() const;
+    TabControl* tabControl() const;
+
+    // What a job reads of the window: every value control, the file list rows, the current tab.
+    JobInput jobInput() const;
+
+    // Replace how messages are shown (a modal box with the title "Orvo frontend") and how the
+    // About window opens its links (through the desktop); tests capture both.
+    void setMessageFunction(MessageFunction show) { showMessage_ = std::move(show); }
+    void setLinkOpener(LinkOpener open) { openLink_ = std::move(open); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void createControls();
+    QWidget* createControl(const ControlSpec& spec);
+    QWidget* containerOf(const ControlSpec& spec) const;
+    void connectCommands();
+    void connectInterlocks();
+
+    // Small accessors for the rules below.
+    bool isChecked(const char* name) const;
+    void setChecked(const char* name, bool checked);
+    void enableControls(std::initializer_list<const char*> names, bool enabled);
+    void showControls(std::initializer_list<const char*> names, bool visible);
+    void setControlText(const QString& name, const QString& text);
+    void setRemovalSetEnabled(const char* otherRemoval, bool enabled);
+
+    // The window's own events.
+    void Form_Resize();
+    void cmdGo_Click();
+    void cmdView_Click();
+    void cmdHelp_Click();
+    void cmdAbout_Click();
+    void chkOntop_Click();
+    void SSTab1_Click(int previousTab);
+    void RunJob(const JobPlan& plan);
+
+    // The option interlocks, one per control.
+    void chkApe2_Click();
+    void chkOldType_Click();
+    void chkCaps_Click();
+    void chkCapsFirst_Click();
+    void chkAuto_Click();
+    void chkCustom_Click();
+    void chkRemove_Click();
+    void chkRmvID3v2_Click();
+    void chkCapsRename_Click();
+    void chkCapsRenameFirst_Click();
+    void chkAutoRename_Click();
+    void chkCustomRename_Click();
+    void chkSecond_Click();
+    void optTag_Click();
+    void optName_Click();
+    void optPlaylist_Click();
+    void optOneplaylist_Click();
+    void optPlaylists_Click();
+    void optNameTags_Click();
+    void optNameDir_Click();
+    void optNameCustom_Click();
+
+    Launcher& launcher_;
+    QList<FormControl> controls_;
+    QHash<QString, QWidget*> byName_;
+    MessageFunction showMessage_;
+    LinkOpener openLink_;
+};
+
+} // namespace orvo

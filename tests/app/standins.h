@@ -1,0 +1,47 @@
+#pragma once
+
+// Stand-ins and helpers shared by the window tests.
+
+#include "controltable.h"
+#include "mainwindow.h"
+#include "platform/launcher.h"
+#include "tabcontrol.h"
+
+#include <QAbstractButton>
+#include <QStringList>
+#include <QTest>
+
+namespace orvo::test {
+
+// Records the scripts it is asked to start; fails on request.
+class StandInLauncher : public Launcher {
+public:
+    bool Start(const QString& script, QString* error) override {
+        started.append(script);
+        if (fail)
+            *error = QStringLiteral("No terminal could be started.");
+        return !fail;
+    }
+    QStringList started;
+    bool fail = false;
+};
+
+// Selects the tab the control lives on, then clicks it as a user would: on the indicator of a
+// check box or option button, in the middle of anything else.
+inline void Click(MainWindow& window, const char* name) {
+    const ControlSpec* spec = FindControlSpec(QString::fromLatin1(name));
+    if (spec && spec->tab >= 0)
+        window.tabControl()->setCurrentTab(spec->tab);
+    QWidget* widget = window.control(QString::fromLatin1(name));
+    const bool indicator =
+        spec && (spec->kind == ControlKind::CheckBox || spec->kind == ControlKind::OptionButton);
+    const QPoint at = indicator ? QPoint(6, widget->height() / 2) : widget->rect().center();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+}
+
+// Sets a check box or option button the way the program would, without a click.
+inline void SetChecked(MainWindow& window, const char* name, bool checked) {
+    window.control<QAbstractButton>(QString::fromLatin1(name))->setChecked(checked);
+}
+
+} // namespace orvo::test
