@@ -82,6 +82,7 @@ void AboutWindow::createControls() {
     for (const LabelSpec& spec : kLabels) {
         auto* label = new QLabel(QString::fromUtf8(spec.caption), this);
         label->setObjectName(spec.name);
+        label->setTextFormat(Qt::PlainText); // the addresses are build settings, shown as typed
         label->setToolTip(QString::fromUtf8(spec.tooltip));
         label->setGeometry(TwipsToPixels(spec.left, spec.top, spec.width, spec.height));
         labels.append(label);

@@ -5,6 +5,7 @@
 #include "filelistview.h"
 #include "fonts.h"
 #include "helpers.h"
+#include "indicatorstyle.h"
 #include "pushcheckbox.h"
 #include "resizelayout.h"
 #include "tabcontrol.h"
@@ -133,7 +134,10 @@ QWidget* MainWindow::createControl(const ControlSpec& spec) {
     if (spec.font != FontKind::Form)
         widget->setFont(FontFor(spec.font));
     widget->setGeometry(TwipsToPixels(spec.left, spec.top, spec.width, spec.height));
+    if (spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::OptionButton)
+        widget->setStyle(IndicatorStyle::instance());
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setTextFormat(Qt::PlainText);
         // A label sizes itself to its caption; the table's width is the designer's size.
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->resize(label->sizeHint().width(), label->height());

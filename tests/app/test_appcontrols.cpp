@@ -320,6 +320,10 @@ int CaptionRoom(QWidget* widget) {
 // control's height.
 void TestAppControls::captionsFitTheirControls() {
     MainWindow window(launcher_);
+    // The measurements mean something only in the fonts chosen for them (fonts-liberation).
+    QCOMPARE(QFontInfo(window.font()).family(), QString("Liberation Sans"));
+    QCOMPARE(QFontInfo(window.control("cmdAddPreset")->font()).family(),
+             QString("Liberation Mono"));
     QStringList clipped;
     for (const MainWindow::FormControl& c : window.controls()) {
         const QString caption = QString::fromUtf8(c.spec->caption);
