@@ -185,6 +185,7 @@ int Interpreter::RunProgram(const QString& program, const QStringList& arguments
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.setProcessChannelMode(pager ? QProcess::ForwardedErrorChannel
                                         : QProcess::ForwardedChannels);
+    const InterruptsReachOnlyPrograms interrupts;
     process.start();
     if (!process.waitForStarted(-1)) {
         PrintError(

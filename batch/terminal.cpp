@@ -51,7 +51,27 @@ void RestoreSignals(const struct sigaction* previous) {
         sigaction(endingSignals[i], &previous[i], nullptr);
 }
 
+constexpr int interruptSignals[] = {SIGINT, SIGQUIT};
+
+// A handler, not SIG_IGN: a started program would inherit an ignored signal.
+void IgnoreHere(int) {}
+
 } // namespace
+
+InterruptsReachOnlyPrograms::InterruptsReachOnlyPrograms() {
+    static_assert(std::size(interruptSignals) == sizeof(previous_) / sizeof(previous_[0]));
+    struct sigaction handler {};
+    handler.sa_handler = IgnoreHere;
+    handler.sa_flags = SA_RESTART;
+    sigemptyset(&handler.sa_mask);
+    for (size_t i = 0; i < std::size(interruptSignals); ++i)
+        sigaction(interruptSignals[i], &handler, &previous_[i]);
+}
+
+InterruptsReachOnlyPrograms::~InterruptsReachOnlyPrograms() {
+    for (size_t i = 0; i < std::size(interruptSignals); ++i)
+        sigaction(interruptSignals[i], &previous_[i], nullptr);
+}
 
 bool IsTerminal(int fd) {
     return isatty(fd) == 1;

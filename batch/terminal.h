@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <csignal>
+
 namespace orvo {
 
 // The few terminal services the interpreter needs: keys for pause and more, the page size for
@@ -19,6 +21,20 @@ int ReadKey(int fd);
 
 // Reads from fd up to and including the end of a line, or to the end of input.
 void WaitForEnter(int fd);
+
+// While it lives, Ctrl-C and the quit key in the terminal end only the program that runs, not
+// the interpreter, so the script goes on and the window stays open to show what happened. The
+// program itself gets the default reactions back when it starts.
+class InterruptsReachOnlyPrograms {
+public:
+    InterruptsReachOnlyPrograms();
+    ~InterruptsReachOnlyPrograms();
+    InterruptsReachOnlyPrograms(const InterruptsReachOnlyPrograms&) = delete;
+    InterruptsReachOnlyPrograms& operator=(const InterruptsReachOnlyPrograms&) = delete;
+
+private:
+    struct sigaction previous_[2]; // SIGINT, SIGQUIT
+};
 
 struct TerminalSize {
     int rows = 24;

@@ -115,6 +115,7 @@ private Q_SLOTS:
     void scripts();
     void pauseAndCloseOnTerminal();
     void morePagesOnTerminal();
+    void interruptEndsOnlyTheProgram();
 
 private:
     QString Place(QString text) const { return text.replace("ROOT", root_.path()); }
@@ -138,6 +139,7 @@ void TestOrvoBatch::initTestCase() {
                   "'; done\necho 'the tool speaks'\n",
               true);
     WriteFile(root_.filePath("bin/fail"), "#!/bin/sh\nexit 3\n", true);
+    WriteFile(root_.filePath("bin/sleeper"), "#!/bin/sh\necho sleeping\nexec sleep 60\n", true);
     WriteFile(root_.filePath("bin/lines"),
               "#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8 9 10; do echo \"line $i\"; done\n", true);
     for (const char* name : {"work/orvo", "work/cwdonly"})
@@ -322,6 +324,21 @@ void TestOrvoBatch::morePagesOnTerminal() {
     session.Type("q");
     QVERIFY(session.WaitFor("Press Enter to close this window . . . "));
     QVERIFY(!session.shown.contains("line 10"));
+    session.Type("\r");
+    QCOMPARE(session.Finish(), 0);
+}
+
+// Ctrl-C stops the running program; the script goes on and the window stays open.
+void TestOrvoBatch::interruptEndsOnlyTheProgram() {
+    WriteFile(root_.filePath("tmp/Stop.bat"), "@echo off\r\nsleeper\r\necho after\r\n");
+    TerminalSession session;
+    if (!session.Open())
+        QSKIP("no pseudo-terminal on this system");
+    QVERIFY(session.Start(root_.filePath("tmp/Stop.bat"), Environment()));
+    QVERIFY(session.WaitFor("sleeping\r\n"));
+    session.Type("\x03");
+    QVERIFY(session.WaitFor("after\r\n"));
+    QVERIFY(session.WaitFor("Press Enter to close this window . . . "));
     session.Type("\r");
     QCOMPARE(session.Finish(), 0);
 }
