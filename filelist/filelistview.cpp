@@ -72,15 +72,25 @@ void FileListView::addFiles(const FileAddition& addition) {
 void FileListView::removeSelected() {
     if (directoryMode_)
         return;
+    // Read from the selection's ranges: asking for the selected rows checks each row against
+    // every range, which is quadratic when many single rows are selected.
     QList<int> selected;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        selected.append(index.row());
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected.append(row);
+    }
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    const int current = RowAfterRemoval(currentIndex().row(), selected, model_->rowCount());
     model_->removeAt(selected);
-    // The list moves the current row on to a neighbour of the removed ones; marking it lets
-    // Delete pressed again go on removing.
-    const QModelIndex current = currentIndex();
-    if (current.isValid())
-        selectionModel()->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // The current row moves on to a neighbour of the removed ones; marking it lets Delete
+    // pressed again go on removing.
+    if (current >= 0) {
+        const QModelIndex index = model_->index(current);
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
     FitLastColumn(this);
 }
 

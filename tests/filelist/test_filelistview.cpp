@@ -140,25 +140,37 @@ void TestFileListView::cleanup() {
 }
 
 void TestFileListView::remove_data() {
+    QTest::addColumn<int>("count");
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<int>("current");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QList<int>>("selectedAfter");
     QTest::newRow("none selected marks the current row")
-        << QList<int>{} << 2 << QStringList{"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}
+        << 5 << QList<int>{} << 2 << QStringList{"1.mp3", "2.mp3", "3.mp3", "4.mp3", "5.mp3"}
         << QList<int>{2};
-    QTest::newRow("all selected") << QList<int>{0, 1, 2, 3, 4} << 4 << QStringList{}
+    QTest::newRow("all selected") << 5 << QList<int>{0, 1, 2, 3, 4} << 4 << QStringList{}
                                   << QList<int>{};
-    QTest::newRow("rows 2 and 4") << QList<int>{1, 3} << 3 << QStringList{"1.mp3", "3.mp3", "5.mp3"}
-                                  << QList<int>{1};
+    QTest::newRow("rows 2 and 4, current goes up")
+        << 5 << QList<int>{1, 3} << 3 << QStringList{"1.mp3", "3.mp3", "5.mp3"} << QList<int>{1};
+    QTest::newRow("first row, current goes down")
+        << 3 << QList<int>{0} << 0 << QStringList{"2.mp3", "3.mp3"} << QList<int>{0};
+    // More separate rows than are removed one by one: the same rows go, the same rule holds.
+    QList<int> even;
+    QStringList odd;
+    for (int row = 0; row < 40; row += 2) {
+        even.append(row);
+        odd.append(QString("%1.mp3").arg(row + 2));
+    }
+    QTest::newRow("every other of 40") << 40 << even << 10 << odd << QList<int>{4};
 }
 
 void TestFileListView::remove() {
+    QFETCH(int, count);
     QFETCH(QList<int>, selected);
     QFETCH(int, current);
     QFETCH(QStringList, left);
     QFETCH(QList<int>, selectedAfter);
-    Fill(*list_, 5);
+    Fill(*list_, count);
     list_->selectionModel()->setCurrentIndex(list_->rows()->index(current),
                                              QItemSelectionModel::NoUpdate);
     for (int row : selected)
@@ -167,6 +179,7 @@ void TestFileListView::remove() {
     list_->removeSelected();
     QCOMPARE(Texts(*list_), left);
     QCOMPARE(SelectedRows(*list_), selectedAfter);
+    QCOMPARE(list_->currentIndex().row(), selectedAfter.isEmpty() ? -1 : selectedAfter.first());
 }
 
 void TestFileListView::deleteKey() {
