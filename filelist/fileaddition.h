@@ -48,9 +48,10 @@ OpenFileResult OpenFileResultFromPaths(const QStringList& paths);
 // The rows of a confirmed dialog: each name with the dialog's folder as tag.
 FileAddition RowsFromChosenFiles(const OpenFileResult& result);
 
-// The rows of a drop, path by path in the order of the drag source. A file becomes one row; a
-// folder is scanned for the supported types without entering subfolders, and its files get the
-// dropped path plus one separator as tag.
+// The rows of a drop, path by path in the order of the drag source. A file becomes one row,
+// whatever its type; a folder (hidden or read-only ones and links to folders too) is scanned for
+// the supported types without entering subfolders, and its files get the dropped path plus one
+// separator as tag.
 FileAddition RowsFromDroppedPaths(const QStringList& paths);
 
 } // namespace orvo

@@ -13,8 +13,8 @@ namespace orvo {
 
 namespace {
 
-// A drop never moves the user's files: the list copies their paths, so it asks for a copy (or a
-// link) and refuses a drag that offers only to move.
+// A drop only takes the files' paths. It asks the drag source for a copy (or a link) and refuses
+// a drag that offers only to move, after which a file manager could remove the files.
 bool ChooseSafeAction(QDropEvent* event) {
     for (Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
         if (event->possibleActions() & action) {

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -99,6 +100,7 @@ int Cancel(QFileDialog&) {
 class TestFileListView : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void remove_data();
@@ -122,6 +124,10 @@ private:
     QString startFolder_;
     std::unique_ptr<FileListView> list_;
 };
+
+void TestFileListView::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true); // the file dialog keeps its state in the settings
+}
 
 void TestFileListView::init() {
     tmp_ = std::make_unique<QTemporaryDir>();
