@@ -4,6 +4,38 @@
 
 namespace orvo {
 
+namespace {
+
+constexpr qsizetype kSeparateRemovalsAtMost = 16;
+
+// The runs of neighbouring rows, first and last row each, from rows sorted downwards.
+QList<std::pair<int, int>> Runs(const QList<int>& rows) {
+    QList<std::pair<int, int>> runs;
+    for (qsizetype i = 0; i < rows.size();) {
+        const int last = rows.at(i);
+        int first = last;
+        while (++i < rows.size() && rows.at(i) == first - 1)
+            --first;
+        runs.append({first, last});
+    }
+    return runs;
+}
+
+QList<FileListItem> WithoutRows(const QList<FileListItem>& items, const QList<int>& downwards) {
+    QList<FileListItem> kept;
+    kept.reserve(items.size() - downwards.size());
+    qsizetype next = downwards.size() - 1; // the smallest removed row not yet passed
+    for (int row = 0; row < items.size(); ++row) {
+        if (next >= 0 && downwards.at(next) == row)
+            --next;
+        else
+            kept.append(items.at(row));
+    }
+    return kept;
+}
+
+} // namespace
+
 int FileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(items_.size());
 }
@@ -37,14 +69,19 @@ void FileListModel::append(const QList<FileListItem>& rows) {
 void FileListModel::removeAt(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](int row) { return row < 0 || row >= items_.size(); }),
+               rows.end());
+    const QList<std::pair<int, int>> runs = Runs(rows);
+    // Each separate removal moves the rows below it, so many runs would cost quadratic time.
+    if (runs.size() > kSeparateRemovalsAtMost) {
+        beginResetModel();
+        items_ = WithoutRows(items_, rows);
+        endResetModel();
+        return;
+    }
     // From the bottom up, so that the rows not yet visited keep their numbers.
-    for (qsizetype i = 0; i < rows.size();) {
-        const int last = rows.at(i);
-        int first = last;
-        while (++i < rows.size() && rows.at(i) == first - 1)
-            --first;
-        if (first < 0 || last >= items_.size())
-            continue;
+    for (const auto& [first, last] : runs) {
         beginRemoveRows({}, first, last);
         items_.remove(first, last - first + 1);
         endRemoveRows();
@@ -55,6 +92,27 @@ void FileListModel::clear() {
     beginResetModel();
     items_.clear();
     endResetModel();
+}
+
+int RowAfterRemoval(int row, const QList<int>& removed, int rowCount) {
+    const auto isRemoved = [&](int r) {
+        return std::binary_search(removed.begin(), removed.end(), r);
+    };
+    const auto shifted = [&](int r) {
+        return r - static_cast<int>(std::lower_bound(removed.begin(), removed.end(), r) -
+                                    removed.begin());
+    };
+    if (row < 0 || row >= rowCount)
+        return -1;
+    for (int above = row; above >= 0; --above) {
+        if (!isRemoved(above))
+            return shifted(above);
+    }
+    for (int below = row + 1; below < rowCount; ++below) {
+        if (!isRemoved(below))
+            return shifted(below);
+    }
+    return -1;
 }
 
 } // namespace orvo

@@ -24,12 +24,18 @@ public:
     const QList<FileListItem>& items() const { return items_; }
     // Appends all rows in one insertion, so that large additions stay linear.
     void append(const QList<FileListItem>& rows);
-    // Removes the given rows; runs of neighbouring rows go in one removal each.
+    // Removes the given rows; runs of neighbouring rows go in one removal each, and rows
+    // scattered over many runs in one pass that resets the model.
     void removeAt(QList<int> rows);
     void clear();
 
 private:
     QList<FileListItem> items_;
 };
+
+// Where a row ends up when the given rows (sorted upwards) are removed: the same row when it
+// stays, else the nearest remaining row above it, else the nearest below; -1 when none remains
+// or row is -1.
+int RowAfterRemoval(int row, const QList<int>& removed, int rowCount);
 
 } // namespace orvo

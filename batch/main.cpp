@@ -1,0 +1,44 @@
+// orvo-batch SCRIPT: runs a job script of Orvo frontend in the terminal it was started in.
+
+#include "interpreter.h"
+#include "terminal.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <unistd.h>
+
+namespace {
+
+int RunScriptFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        orvo::WriteAll(STDERR_FILENO, QStringLiteral("The batch file %1 cannot be read: %2.\n")
+                                          .arg(path, file.errorString())
+                                          .toLocal8Bit());
+        return 1;
+    }
+    // Read in one go: the front end may write the next job's script while this one runs.
+    const QByteArray script = file.readAll();
+    file.close();
+    return orvo::Interpreter(path).Run(script);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        orvo::WriteAll(STDERR_FILENO, "Usage: orvo-batch SCRIPT\n"
+                                      "Runs a job script of Orvo frontend.\n");
+        return 2;
+    }
+    const int status = RunScriptFile(arguments.at(1));
+    // A terminal window closes when its program ends; keep the output readable until Enter.
+    if (orvo::IsTerminal(STDIN_FILENO)) {
+        orvo::WriteAll(STDOUT_FILENO, "\nPress Enter to close this window . . . ");
+        orvo::WaitForEnter(STDIN_FILENO);
+    }
+    return status;
+}

@@ -1,0 +1,117 @@
+#include "presetediting.h"
+
+#include "dropdowncombobox.h"
+#include "presetcombos.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace orvo {
+
+namespace {
+
+// Only blanks: a tab or any other character at the ends belongs to the entry.
+QString TrimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QChar(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QChar(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QComboBox* Combo(QWidget* form, const char* name) {
+    return name ? form->findChild<QComboBox*>(QString::fromLatin1(name)) : nullptr;
+}
+
+} // namespace
+
+void AddPreset(const QComboBox* source, const QList<QComboBox*>& targets) {
+    const QString entry = TrimBlanks(source->currentText());
+    for (QComboBox* target : targets)
+        AppendPresetEntries(target, {entry});
+}
+
+void RemovePresetAt(QComboBox* list, int a) {
+    if (a < 0 || a >= list->count())
+        return;
+    list->setCurrentIndex(a - 1);
+    // Selecting shows the entry's text; with nothing selected the edit field is empty. Setting it
+    // here also covers a box whose selection did not change but whose text was edited.
+    if (list->isEditable())
+        list->setEditText(list->itemText(a - 1));
+    list->removeItem(a);
+}
+
+void ClickAddPreset(QWidget* form, const AddPresetButton& button) {
+    const QComboBox* source = Combo(form, button.sourceName);
+    if (!source)
+        return;
+    QList<QComboBox*> targets;
+    for (const char* name : button.targetNames) {
+        if (QComboBox* target = Combo(form, name))
+            targets.append(target);
+    }
+    AddPreset(source, targets);
+}
+
+void ClickRemovePreset(QWidget* form, const RemovePresetButton& button) {
+    const QComboBox* source = Combo(form, button.sourceName);
+    if (!source || source->currentIndex() < 0)
+        return;
+    const int a = source->currentIndex();
+    for (const RemoveTarget& target : button.targets) {
+        QComboBox* list = Combo(form, target.comboName);
+        if (!list)
+            continue;
+        if (target.when == RemoveWhen::HasSelection && list->currentIndex() < 0)
+            continue;
+        RemovePresetAt(list, a);
+    }
+}
+
+void FitDropDownWidth(QComboBox* combo) {
+    const QFontMetrics metrics(combo->font());
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+    combo->view()->setMinimumWidth(widest + 30);
+}
+
+void ClearAllFields(QWidget* form) {
+    for (const char* name : kClearedFields) {
+        QWidget* field = form->findChild<QWidget*>(QString::fromLatin1(name));
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            edit->clear();
+        } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
+            combo->setCurrentIndex(-1); // an empty text matches no entry
+            combo->setEditText(QString());
+        }
+    }
+}
+
+void ConnectPresetEditing(QWidget* form) {
+    const auto connectClick = [form](const char* name, auto action) {
+        if (auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(name)))
+            QObject::connect(button, &QAbstractButton::clicked, form, action);
+    };
+    for (const AddPresetButton& button : kAddPresetButtons)
+        connectClick(button.buttonName, [form, &button] { ClickAddPreset(form, button); });
+    for (const RemovePresetButton& button : kRemovePresetButtons)
+        connectClick(button.buttonName, [form, &button] { ClickRemovePreset(form, button); });
+    connectClick("cmdClearAll", [form] { ClearAllFields(form); });
+    for (const char* name : kFittedDropDowns) {
+        auto* combo = form->findChild<DropDownComboBox*>(QString::fromLatin1(name));
+        if (combo)
+            QObject::connect(combo, &DropDownComboBox::droppingDown, combo,
+                             [combo] { FitDropDownWidth(combo); });
+    }
+}
+
+} // namespace orvo
