@@ -83,30 +83,14 @@ const QList<ResizeRule>& ResizeRules() {
 void ApplyResizeRules(int scaleWidth, int scaleHeight,
                       const std::function<QWidget*(const QString&)>& find) {
     // The two widths that later rows build on, as the rows that set them computed them.
-    double tabWidth = 0;
-    double frame2Width = 0;
+    double bases[] = {double(scaleWidth), double(scaleHeight), 0, 0};
     for (const ResizeRule& rule : ResizeRules()) {
-        double basis = 0;
-        switch (rule.basis) {
-        case B::ScaleWidth:
-            basis = scaleWidth;
-            break;
-        case B::ScaleHeight:
-            basis = scaleHeight;
-            break;
-        case B::TabWidth:
-            basis = tabWidth;
-            break;
-        case B::Frame2Width:
-            basis = frame2Width;
-            break;
-        }
-        const double value = basis + rule.offset;
+        const double value = bases[static_cast<int>(rule.basis)] + rule.offset;
         const QString name = QString::fromLatin1(rule.control);
         if (rule.property == P::Width && name == QLatin1String("SSTab1"))
-            tabWidth = value;
+            bases[static_cast<int>(B::TabWidth)] = value;
         if (rule.property == P::Width && name == QLatin1String("Frame2"))
-            frame2Width = value;
+            bases[static_cast<int>(B::Frame2Width)] = value;
         if (QWidget* widget = find(name))
             SetProperty(widget, rule.property, TwipsToPixels(value));
     }

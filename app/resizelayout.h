@@ -13,11 +13,11 @@ namespace orvo {
 // offset, in twips.
 struct ResizeRule {
     enum class Property { Left, Top, Width, Height };
-    enum class Basis {
-        ScaleWidth,  // the client area's width
-        ScaleHeight, // the client area's height
-        TabWidth,    // the width of SSTab1 as an earlier row set it
-        Frame2Width, // the width of Frame2 as an earlier row set it
+    enum class Basis { // in this order: the layout indexes its bases by it
+        ScaleWidth,    // the client area's width
+        ScaleHeight,   // the client area's height
+        TabWidth,      // the width of SSTab1 as an earlier row set it
+        Frame2Width,   // the width of Frame2 as an earlier row set it
     };
     const char* control;
     Property property;
