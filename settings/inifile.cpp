@@ -4,8 +4,11 @@
 #include "settings/valuetext.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
 
 namespace orvo {
 namespace {
@@ -142,6 +145,21 @@ qsizetype EndOfSectionText(const QList<IniLine>& lines, const Location& at) {
     return last + 1;
 }
 
+void PutKey(QList<IniLine>& lines, const QString& section, const QString& key,
+            const QString& text) {
+    const Location at = Find(lines, section, key);
+    if (at.key >= 0) {
+        IniLine& line = lines[at.key];
+        const QByteArray end = line.raw.mid(Body(line.raw).size());
+        line.raw = (line.name + u'=' + text).toLocal8Bit() + end;
+    } else if (at.section >= 0) {
+        InsertLine(lines, EndOfSectionText(lines, at), (key + u'=' + text).toLocal8Bit() + "\r\n");
+    } else {
+        InsertLine(lines, lines.size(), (u'[' + section + u']').toLocal8Bit() + "\r\n");
+        InsertLine(lines, lines.size(), (key + u'=' + text).toLocal8Bit() + "\r\n");
+    }
+}
+
 bool ReadWhole(const QString& path, QByteArray* data) {
     QFile file(path);
     if (!file.exists())
@@ -152,21 +170,43 @@ bool ReadWhole(const QString& path, QByteArray* data) {
     return file.error() == QFile::NoError;
 }
 
-bool ReplaceWhole(const QString& path, const QList<IniLine>& lines) {
-    QByteArray data;
-    for (const IniLine& line : lines)
-        data += line.raw;
-    QSaveFile file(path);
-    // In a folder that cannot take the new file, an existing writable file is still written in
-    // place: the save is kept, only its atomicity is lost.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+// Used where no new file can be made beside the old one (a folder the user cannot write that
+// holds a file he can): the save is kept, only its atomicity is lost.
+bool WriteInPlace(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(data) == data.size() && file.flush();
+}
+
+// A new file beside the old one, renamed over it, so that a crash or a full disk leaves the old
+// file whole. A link is followed: the file it points to is replaced, not the link. A file made
+// read-only is left alone. There is no sync to disk: a save is some 55 writes while the window
+// closes, and a sync for each took a good part of a second; journalling file systems write the
+// new data before they commit a rename that replaces a file.
+bool ReplaceWhole(const QString& path, const QByteArray& data) {
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
+    QFile existing(target);
+    // A first write makes the file empty, so that it gets the permissions a new file gets.
+    if (!existing.exists() && !existing.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
+    existing.close();
+    if (!QFileInfo(target).isWritable())
         return false;
-    }
-    return file.commit();
+    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return WriteInPlace(target, data);
+    if (temp.write(data) != data.size() || !temp.flush() ||
+        !temp.setPermissions(existing.permissions()))
+        return false;
+    temp.close();
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(temp.fileName()).filesystemAbsoluteFilePath(),
+                            QFileInfo(target).filesystemAbsoluteFilePath(), error);
+    if (error)
+        return false;
+    temp.setAutoRemove(false);
+    return true;
 }
 
 // The first `limit` characters; a character outside the basic plane counts as one.
@@ -203,19 +243,11 @@ bool IniFile::Write(const QString& section, const QString& key, const QString& v
     if (!ReadWhole(path_, &data))
         return false;
     QList<IniLine> lines = ParseFile(data);
-    const Location at = Find(lines, section, key);
-    const QString text = FirstLine(value);
-    if (at.key >= 0) {
-        IniLine& line = lines[at.key];
-        const QByteArray end = line.raw.mid(Body(line.raw).size());
-        line.raw = (line.name + u'=' + text).toLocal8Bit() + end;
-    } else if (at.section >= 0) {
-        InsertLine(lines, EndOfSectionText(lines, at), (key + u'=' + text).toLocal8Bit() + "\r\n");
-    } else {
-        InsertLine(lines, lines.size(), (u'[' + section + u']').toLocal8Bit() + "\r\n");
-        InsertLine(lines, lines.size(), (key + u'=' + text).toLocal8Bit() + "\r\n");
-    }
-    return ReplaceWhole(path_, lines);
+    PutKey(lines, section, key, FirstLine(value));
+    data.clear();
+    for (const IniLine& line : lines)
+        data += line.raw;
+    return ReplaceWhole(path_, data);
 }
 
 QString ReadIniValue(const QString& section, const QString& key, const QString& fileName) {

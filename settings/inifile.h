@@ -25,9 +25,10 @@ public:
     // Replaces the value in the key's line, else appends the key after the last line of its
     // section, else appends the section at the end of the file; creates the file. New lines end
     // in CR LF. The file is replaced atomically (a new file beside it renamed over it), so a
-    // crash or a full disk never leaves it half written. A value is cut at its first line break,
-    // since the rest would stand as lines of their own. Returns false when nothing was written:
-    // the file could not be written, or the section or key cannot stand in an INI line.
+    // crash or a full disk never leaves it half written; a link is followed, a read-only file
+    // left alone. A value is cut at its first line break, since the rest would stand as lines of
+    // their own. Returns false when nothing was written: the file could not be written, or the
+    // section or key cannot stand in an INI line.
     bool Write(const QString& section, const QString& key, const QString& value) const;
 
 private:

@@ -4,6 +4,7 @@
 #include "settings/settingslocation.h"
 #include "settings/valuetext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -234,6 +235,20 @@ private slots:
         const auto others =
             QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
         QCOMPARE(QFile::permissions(path_) & others, QFile::Permissions());
+    }
+
+    // A settings file kept elsewhere through a link stays linked; nothing is left beside it.
+    void writeFollowsLinkAndLeavesNothingBeside() {
+        QTemporaryDir dir;
+        const QString real = dir.filePath(QStringLiteral("real.ini"));
+        const QString link = dir.filePath(QStringLiteral("link.ini"));
+        WriteAll(real, "[A]\r\nk=1\r\n");
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(IniFile(link).Write(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ReadAll(real), QByteArray("[A]\r\nk=2\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+                 QStringList({"link.ini", "real.ini"}));
     }
 
     void writeIntoMissingFolderFails() {
