@@ -1,5 +1,7 @@
 // The INI reader and writer, the value texts and the place of the settings file.
 
+#include "testfiles.h"
+
 #include "settings/inifile.h"
 #include "settings/settingslocation.h"
 #include "settings/valuetext.h"
@@ -15,19 +17,9 @@
 #include <unistd.h>
 
 using namespace orvo;
+using namespace orvo::test;
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 const QByteArray kNoFile = QByteArrayLiteral("<no file>");
 
@@ -203,6 +195,20 @@ private slots:
         QVERIFY(WriteIniValue(QStringLiteral("A"), QStringLiteral("n"), 42, path_));
         QCOMPARE(ReadAll(path_), QByteArray("[A]\r\nflag=True\r\nn=42\r\n"));
         QVERIFY(ReadIniBool(QStringLiteral("a"), QStringLiteral("FLAG"), path_));
+    }
+
+    // An empty file name stands for the settings file, for ReadIniBool too.
+    void emptyFileNameMeansSettingsFile() {
+        SetExecutableFolder(dir_.path());
+        const bool written = WriteIniValue(QStringLiteral("A"), QStringLiteral("k"), 1, QString());
+        const QString value = ReadIniValue(QStringLiteral("A"), QStringLiteral("k"), QString());
+        const bool flag = ReadIniBool(QStringLiteral("A"), QStringLiteral("k"), QString());
+        SetExecutableFolder({});
+        QVERIFY(written);
+        QCOMPARE(ReadAll(dir_.filePath(QStringLiteral("Orvo frontend.ini"))),
+                 QByteArray("[A]\r\nk=1\r\n"));
+        QCOMPARE(value, QStringLiteral("1"));
+        QVERIFY(flag);
     }
 
     void readIniBool_data() {

@@ -1,5 +1,6 @@
-// One test program for the settings library: the INI file and the form state engine, each a
-// test class of its own. Test function names on the command line go to the class that has them.
+// One test program for the settings library: the INI file, the geometry step and the rest of
+// the form state engine, each a test class of its own. Test function names on the command line
+// go to the class that has them.
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -10,6 +11,7 @@
 #include <vector>
 
 std::unique_ptr<QObject> MakeIniFileTest();
+std::unique_ptr<QObject> MakeFormGeometryTest();
 std::unique_ptr<QObject> MakeFormStateTest();
 
 namespace {
@@ -53,7 +55,7 @@ int Run(QObject& test, int argc, char** argv) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int failed = 0;
-    for (auto make : {MakeIniFileTest, MakeFormStateTest}) {
+    for (auto make : {MakeIniFileTest, MakeFormGeometryTest, MakeFormStateTest}) {
         const std::unique_ptr<QObject> test = make();
         failed += Run(*test, argc, argv);
     }
