@@ -1,0 +1,54 @@
+#include "settings/settingslocation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace orvo {
+namespace {
+
+QString& FolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+QString FileIn(const QString& folder) {
+    return folder + u'/' + QString::fromUtf16(kApplicationTitle) + QStringLiteral(".ini");
+}
+
+bool CanWriteInto(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
+} // namespace
+
+QString ExecutableFolder() {
+    const QString& folder = FolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+void SetExecutableFolder(const QString& folder) {
+    FolderOverride() = folder;
+}
+
+QString UserSettingsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           QString::fromUtf16(kApplicationTitle);
+}
+
+QString SettingsFolder() {
+    const QString folder = ExecutableFolder();
+    if (QFileInfo::exists(FileIn(folder)) || CanWriteInto(folder))
+        return folder;
+    const QString user = UserSettingsFolder();
+    QDir().mkpath(user);
+    return user;
+}
+
+QString SettingsFilePath() {
+    return FileIn(SettingsFolder());
+}
+
+} // namespace orvo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace orvo {
+
+// The application title: the settings file is this with ".ini" appended, whatever the
+// executable's own file name.
+inline constexpr char16_t kApplicationTitle[] = u"Orvo frontend";
+
+// The folder of the running executable as the platform reports it (no trailing separator,
+// except for the root folder).
+QString ExecutableFolder();
+
+// Puts another folder in place of the executable's, for tests; an empty folder undoes it.
+void SetExecutableFolder(const QString& folder);
+
+// The user's own folder for this program's settings: the platform's per-user configuration
+// folder (QStandardPaths::GenericConfigLocation, on Linux $XDG_CONFIG_HOME or ~/.config) with
+// "Orvo frontend" appended.
+QString UserSettingsFolder();
+
+// The folder that holds the settings file and the preset list files. It is the executable's
+// folder when the settings file already stands there or when that folder can be written;
+// otherwise (an installed copy) the user's settings folder, which is created when missing.
+QString SettingsFolder();
+
+// SettingsFolder(), one separator (always added, also after a root folder) and
+// "Orvo frontend.ini".
+QString SettingsFilePath();
+
+} // namespace orvo
