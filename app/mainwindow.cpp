@@ -110,6 +110,7 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     control("lvMp3")->show();
     connectCommands();
     connectInterlocks();
+    connectInputArea();
 }
 
 void MainWindow::createControls() {

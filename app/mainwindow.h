@@ -23,7 +23,8 @@ class MainWindow : public QWidget {
 public:
     enum class MessageKind {
         Notice,  // one of the program's own notices, shown as a plain box
-        Failure, // a job file that could not be written or a script that could not be started
+        Failure, // a job file that could not be written, a script that could not be started,
+                 // files that could not be added to the list
     };
     using MessageFunction = std::function<void(const QString& text, MessageKind kind)>;
     using LinkOpener = std::function<void(const QUrl& target)>;
@@ -53,6 +54,11 @@ public:
     void setMessageFunction(MessageFunction show) { showMessage_ = std::move(show); }
     void setLinkOpener(LinkOpener open) { openLink_ = std::move(open); }
 
+    // Brings the input area into line with the chosen input mode: the file list or the directory
+    // frame, and the list's buttons enabled only for files. Start-up calls it once the option
+    // buttons hold their restored values.
+    void ApplyInputMode();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -64,6 +70,7 @@ private:
     QWidget* containerOf(const ControlSpec& spec) const;
     void connectCommands();
     void connectInterlocks();
+    void connectInputArea();
 
     // Small accessors for the rules below.
     bool isChecked(const char* name) const;
@@ -82,6 +89,17 @@ private:
     void chkOntop_Click();
     void SSTab1_Click(int previousTab);
     void RunJob(const JobPlan& plan);
+
+    // The input area: the file list's buttons and hints, the input mode, the folder browsers.
+    void cmdAdd_Click();
+    void cmdRmv_Click();
+    void cmdClear_Click();
+    void FileButton_MouseMove(QWidget* button);
+    void lvMp3_PathsRefused(const QStringList& paths);
+    void optFiles_Click();
+    void optDir_Click();
+    void cmdBrowseInput_Click();
+    void cmdBrowse_Click();
 
     // The option interlocks, one per control.
     void chkApe2_Click();
