@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 
 #include "aboutwindow.h"
-#include "combobox.h"
+#include "dropdowncombobox.h"
 #include "filelistview.h"
 #include "fonts.h"
 #include "helpers.h"
@@ -51,7 +51,7 @@ QWidget* NewWidget(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::TextBox:
         return new QLineEdit(parent);
     case ControlKind::ComboBox:
-        return new ComboBox(parent);
+        return new DropDownComboBox(parent);
     case ControlKind::Label:
         return new QLabel(caption, parent);
     case ControlKind::Frame:
