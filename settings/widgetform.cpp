@@ -74,10 +74,10 @@ private:
         const QSize frame = FrameExtra(window);
         if (frame.isNull())
             return;
-        window->resize(outer_.width() >= 0 ? qMax(0, outer_.width() - frame.width())
-                                           : window->width(),
-                       outer_.height() >= 0 ? qMax(0, outer_.height() - frame.height())
-                                            : window->height());
+        const int width = outer_.width() >= 0 ? outer_.width() - frame.width() : inner_.width();
+        const int height =
+            outer_.height() >= 0 ? outer_.height() - frame.height() : inner_.height();
+        window->resize(qMax(0, width), qMax(0, height));
         window->removeEventFilter(this);
         deleteLater();
     }
