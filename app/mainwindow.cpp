@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "helpers.h"
 #include "indicatorstyle.h"
+#include "presetediting.h"
 #include "pushcheckbox.h"
 #include "resizelayout.h"
 #include "tabcontrol.h"
@@ -33,7 +34,9 @@ constexpr int kClientHeightTwips = 7590;
 void ShowMessageBox(QWidget* parent, const QString& text, MainWindow::MessageKind kind) {
     const QMessageBox::Icon icon =
         kind == MainWindow::MessageKind::Failure ? QMessageBox::Warning : QMessageBox::NoIcon;
-    QMessageBox box(icon, kAppTitle, text, QMessageBox::Ok, parent);
+    // Before the window is first shown (the notice of the start) the box stands on its own, in
+    // the middle of the screen rather than over a window that is not there yet.
+    QMessageBox box(icon, kAppTitle, text, QMessageBox::Ok, parent->isVisible() ? parent : nullptr);
     box.exec();
 }
 
@@ -110,6 +113,7 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     control("lvMp3")->show();
     connectCommands();
     connectInterlocks();
+    ConnectPresetEditing(this);
 }
 
 void MainWindow::createControls() {
