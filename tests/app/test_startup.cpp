@@ -11,9 +11,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -73,7 +75,7 @@ QString ValueOf(const MainWindow& window, const QString& name) {
 }
 
 // One expectation: "name=value", "name:enabled", "name:disabled", "name:shown", "name:hidden",
-// or "window:maximized" and "window:normal".
+// or "window:maximized", "window:normal" and "window:onscreen" (wholly on the primary screen).
 void Expect(const MainWindow& window, const QString& expectation) {
     const qsizetype equals = expectation.indexOf('=');
     if (equals > 0) {
@@ -83,6 +85,11 @@ void Expect(const MainWindow& window, const QString& expectation) {
     }
     const QString name = expectation.section(':', 0, 0);
     const QString state = expectation.section(':', 1);
+    if (name == "window" && state == "onscreen") {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(window.frameGeometry()), qPrintable(expectation));
+        return;
+    }
     if (name == "window") {
         QCOMPARE(window.isMaximized() ? "window:maximized" : "window:normal", expectation);
         return;
@@ -320,6 +327,9 @@ void TestStartup::restoredStart_data() {
         << QStringList{"[Form Data]", "frmMain.Left=abc", "frmMain.WindowState=2", "[Control Data]",
                        "frmMain.txtTitle.Value=Title"}
         << QStringList{"window:normal", "txtTitle=Title"};
+    QTest::newRow("off every screen")
+        << QStringList{"[Form Data]", "frmMain.Left=300000", "frmMain.Top=-150000"}
+        << QStringList{"window:onscreen", "window:normal"};
     QTest::newRow("maximized") << QStringList{"[Form Data]", "frmMain.WindowState=0"}
                                << QStringList{"window:maximized"};
 }
