@@ -16,6 +16,7 @@ int main(int argc, char* argv[]) {
     // orvo) searched first.
     orvo::TerminalLauncher launcher(QCoreApplication::applicationDirPath());
     orvo::MainWindow window(launcher);
+    window.Form_Load();
     window.show();
     return QApplication::exec();
 }

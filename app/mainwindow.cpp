@@ -1,11 +1,12 @@
 #include "mainwindow.h"
 
 #include "aboutwindow.h"
-#include "combobox.h"
+#include "dropdowncombobox.h"
 #include "filelistview.h"
 #include "fonts.h"
 #include "helpers.h"
 #include "indicatorstyle.h"
+#include "presetediting.h"
 #include "pushcheckbox.h"
 #include "resizelayout.h"
 #include "tabcontrol.h"
@@ -33,7 +34,9 @@ constexpr int kClientHeightTwips = 7590;
 void ShowMessageBox(QWidget* parent, const QString& text, MainWindow::MessageKind kind) {
     const QMessageBox::Icon icon =
         kind == MainWindow::MessageKind::Failure ? QMessageBox::Warning : QMessageBox::NoIcon;
-    QMessageBox box(icon, kAppTitle, text, QMessageBox::Ok, parent);
+    // Before the window is first shown (the notice of the start) the box stands on its own, in
+    // the middle of the screen rather than over a window that is not there yet.
+    QMessageBox box(icon, kAppTitle, text, QMessageBox::Ok, parent->isVisible() ? parent : nullptr);
     box.exec();
 }
 
@@ -51,7 +54,7 @@ QWidget* NewWidget(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::TextBox:
         return new QLineEdit(parent);
     case ControlKind::ComboBox:
-        return new ComboBox(parent);
+        return new DropDownComboBox(parent);
     case ControlKind::Label:
         return new QLabel(caption, parent);
     case ControlKind::Frame:
@@ -111,6 +114,7 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     connectCommands();
     connectInterlocks();
     connectInputArea();
+    ConnectPresetEditing(this);
 }
 
 void MainWindow::createControls() {

@@ -59,7 +59,15 @@ public:
     // buttons hold their restored values.
     void ApplyInputMode();
 
+    // The load handling (startup.cpp), run while the window is still hidden: the preset lists,
+    // the obsolete genre file notice, the settings, "On Top", the defaults that the settings left
+    // open, the input area, the enabled and hidden states, the "Tag" tab. From then on the window
+    // saves its settings and preset lists once when it closes by any means; a window that was
+    // never loaded saves nothing.
+    void Form_Load();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -81,6 +89,7 @@ private:
     void setRemovalSetEnabled(const char* otherRemoval, bool enabled);
 
     // The window's own events.
+    void Form_Unload();
     void Form_Resize();
     void cmdGo_Click();
     void cmdView_Click();
@@ -129,6 +138,8 @@ private:
     QHash<QString, QWidget*> byName_;
     MessageFunction showMessage_;
     LinkOpener openLink_;
+    bool loaded_ = false;
+    bool unloaded_ = false;
 };
 
 } // namespace orvo

@@ -5,10 +5,20 @@
 namespace orvo {
 
 DropDownComboBox::DropDownComboBox(QWidget* parent) : QComboBox(parent) {
-    setEditable(true);
+    // QComboBox selects the entry that matches the text when the edit ends (Enter, focus out).
+    // Its own handler is connected when the line edit is set, so one slot of ours runs before it
+    // and one after it, to take such a selection back.
+    auto* edit = new QLineEdit(this);
+    connect(edit, &QLineEdit::editingFinished, this,
+            [this] { indexBeforeEditEnds_ = currentIndex(); });
+    setLineEdit(edit);
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        if (indexBeforeEditEnds_ < 0 && currentIndex() >= 0)
+            keepTypedText(edit->text());
+    });
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &DropDownComboBox::forgetSelection);
+    connect(edit, &QLineEdit::textEdited, this, &DropDownComboBox::forgetSelection);
 }
 
 void DropDownComboBox::showPopup() {
@@ -16,15 +26,17 @@ void DropDownComboBox::showPopup() {
     QComboBox::showPopup();
 }
 
-// Clearing the selection also clears the edit field, so the typed text is put back in place.
 void DropDownComboBox::forgetSelection() {
-    if (currentIndex() < 0)
-        return;
+    if (currentIndex() >= 0)
+        keepTypedText(lineEdit()->text());
+}
+
+// Clearing the selection also clears the edit field, so the text is put back in place.
+void DropDownComboBox::keepTypedText(const QString& typed) {
     QLineEdit* edit = lineEdit();
-    const QString text = edit->text();
     const int cursor = edit->cursorPosition();
     setCurrentIndex(-1);
-    edit->setText(text);
+    edit->setText(typed);
     edit->setCursorPosition(cursor);
 }
 

@@ -1,5 +1,6 @@
 #include "settings/widgetform.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -16,6 +17,74 @@ QRect ToTwips(const QRect& pixels) {
 }
 
 constexpr char kTagProperty[] = "Tag";
+
+QSize FrameExtra(const QWidget* window) {
+    return window->frameGeometry().size() - window->size();
+}
+
+bool IsNormal(const QWidget* window) {
+    return !(window->windowState() &
+             (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// A window gets its frame only when the window system first shows it, so an outer size restored
+// before that can only be set as the inner size, and the window would open larger by its frame
+// (and be saved so, growing at every start). This keeps the outer size asked for until the
+// window is framed in its normal state, then takes the frame off once. It gives up when someone
+// else has resized the window meanwhile.
+class PendingOuterSize final : public QObject {
+    Q_OBJECT
+public:
+    static void Request(QWidget* window, Qt::Orientation edge, int pixels) {
+        auto* pending = window->findChild<PendingOuterSize*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!pending)
+            pending = new PendingOuterSize(window);
+        (edge == Qt::Horizontal ? pending->outer_.rwidth() : pending->outer_.rheight()) = pixels;
+        pending->inner_ = window->size();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::ActivationChange:
+        case QEvent::Paint:
+            Settle(static_cast<QWidget*>(watched));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    explicit PendingOuterSize(QWidget* window) : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+    void Settle(QWidget* window) {
+        if (!window->isVisible() || !IsNormal(window))
+            return;
+        if (window->size() != inner_) {
+            deleteLater();
+            return;
+        }
+        const QSize frame = FrameExtra(window);
+        if (frame.isNull())
+            return;
+        const int width = outer_.width() >= 0 ? outer_.width() - frame.width() : inner_.width();
+        const int height =
+            outer_.height() >= 0 ? outer_.height() - frame.height() : inner_.height();
+        window->resize(qMax(0, width), qMax(0, height));
+        window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QSize outer_{-1, -1}; // in pixels; -1 for an edge not asked for
+    QSize inner_;         // the inner size that stands for it until the frame is known
+};
 
 } // namespace
 
@@ -64,19 +133,24 @@ void WidgetForm::SetTop(int twips) {
         window_->move(window_->pos().x(), ToPixels(twips));
 }
 
-// resize() takes the inner size; the frame (none before the window is first shown) is taken off.
+// resize() takes the inner size, so the frame is taken off; before the window is first shown it
+// has none yet, and PendingOuterSize takes it off later.
 void WidgetForm::SetWidth(int twips) {
     if (!window_)
         return;
-    const int frame = window_->frameGeometry().width() - window_->width();
+    const int frame = FrameExtra(window_).width();
     window_->resize(qMax(0, ToPixels(twips) - frame), window_->height());
+    if (frame == 0)
+        PendingOuterSize::Request(window_, Qt::Horizontal, ToPixels(twips));
 }
 
 void WidgetForm::SetHeight(int twips) {
     if (!window_)
         return;
-    const int frame = window_->frameGeometry().height() - window_->height();
+    const int frame = FrameExtra(window_).height();
     window_->resize(window_->width(), qMax(0, ToPixels(twips) - frame));
+    if (frame == 0)
+        PendingOuterSize::Request(window_, Qt::Vertical, ToPixels(twips));
 }
 
 QString WidgetForm::Tag() const {
@@ -107,3 +181,5 @@ QList<QRect> WidgetForm::AvailableScreens() const {
 }
 
 } // namespace orvo
+
+#include "widgetform.moc"

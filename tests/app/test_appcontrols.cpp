@@ -2,7 +2,7 @@
 // the settings code meets them, the "On Top" button, and that every caption fits its control.
 
 #include "aboutwindow.h"
-#include "combobox.h"
+#include "dropdowncombobox.h"
 #include "filelistview.h"
 #include "pushcheckbox.h"
 #include "standins.h"
@@ -81,7 +81,7 @@ void TestAppControls::controlsStandWhereTheTablesPutThem_data() {
                             << ""
                             << "" << QRect(60, 2719, 5900, 4807);
     QTest::newRow("cmbPreset") << "cmbPreset"
-                               << "orvo::ComboBox"
+                               << "orvo::DropDownComboBox"
                                << "tab 0"
                                << ""
                                << "A = artist; L = album; N = tracknumber; T = title; Y = year; "
@@ -108,7 +108,7 @@ void TestAppControls::controlsStandWhereTheTablesPutThem_data() {
                                << "..."
                                << "Browse" << QRect(5100, 940, 450, 285);
     QTest::newRow("cmbMethod2") << "cmbMethod2"
-                                << "orvo::ComboBox"
+                                << "orvo::DropDownComboBox"
                                 << "Frame4"
                                 << ""
                                 << "" << QRect(1950, 680, 1935, 315);
@@ -261,17 +261,17 @@ void TestAppControls::comboBoxesAnnounceTheirList() {
     for (const MainWindow::FormControl& c : window.controls()) {
         if (c.spec->kind != ControlKind::ComboBox)
             continue;
-        auto* combo = qobject_cast<ComboBox*>(c.widget);
+        auto* combo = qobject_cast<DropDownComboBox*>(c.widget);
         QVERIFY2(combo, c.spec->name);
         ++combos;
     }
     QCOMPARE(combos, 9);
-    auto* preset = window.control<ComboBox>("cmbPreset");
+    auto* preset = window.control<DropDownComboBox>("cmbPreset");
     preset->addItem("A - T");
     bool listWasOpen = true;
-    connect(preset, &ComboBox::aboutToShowPopup, this,
+    connect(preset, &DropDownComboBox::droppingDown, this,
             [&] { listWasOpen = preset->view()->isVisible(); });
-    QSignalSpy spy(preset, &ComboBox::aboutToShowPopup);
+    QSignalSpy spy(preset, &DropDownComboBox::droppingDown);
     preset->showPopup();
     QCOMPARE(spy.count(), 1);
     QVERIFY(!listWasOpen); // the signal comes before the list opens

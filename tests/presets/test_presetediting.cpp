@@ -315,6 +315,24 @@ void TestPresetEditing::typingLeavesNoSelection() {
     CompareCombo(form.combo("cmbOld"), {"a", "b"}, -1, "bx");
     QTest::keyClicks(edit, "a"); // no completion from the entries
     QCOMPARE(edit->text(), QString("bxa"));
+
+    // Typing an entry's exact text and ending the edit selects nothing either, by Enter or by
+    // leaving the box, so "-" still does nothing.
+    edit->clear();
+    QTest::keyClicks(edit, "a");
+    QTest::keyClick(edit, Qt::Key_Return);
+    CompareCombo(form.combo("cmbOld"), {"a", "b"}, -1, "a");
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.combo("cmbOld")->setFocus();
+    form.combo("cmbOld")->setEditText("b");
+    form.combo("cmbOther")->setFocus(); // the edit ends as the box loses the focus
+    CompareCombo(form.combo("cmbOld"), {"a", "b"}, -1, "b");
+    form.click("cmdRmvPresetOld");
+    CompareCombo(form.combo("cmbOld"), {"a", "b"}, -1, "b");
+    // A pick from the list still selects.
+    form.combo("cmbOld")->setCurrentIndex(0);
+    CompareCombo(form.combo("cmbOld"), {"a", "b"}, 0, "a");
 }
 
 void TestPresetEditing::fitDropDownWidth_data() {

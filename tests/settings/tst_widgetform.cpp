@@ -204,6 +204,27 @@ private slots:
         QCOMPARE(loaded.sld->value(), 70);
     }
 
+    // A window is framed only when first shown: the outer size saved from a shown window comes
+    // back as the outer size, not as the inner one (which would grow by the frame every start).
+    void shownWindowKeepsItsOuterSize() {
+        SmallWindow saved;
+        saved.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&saved));
+        saved.setGeometry(120, 90, 360, 240);
+        const QRect frame = saved.frameGeometry();
+        QVERIFY(frame.size() != saved.size()); // the platform gives the window a frame
+        saved.Save(path_);
+
+        SmallWindow loaded;
+        loaded.Load(path_);
+        loaded.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&loaded));
+        QTRY_COMPARE(loaded.frameGeometry(), frame);
+        QCOMPARE(loaded.size(), saved.size());
+        loaded.resize(300, 200); // later sizes are the user's
+        QCOMPARE(loaded.size(), QSize(300, 200));
+    }
+
     // Anything but exactly "True" clears the button, and no other button of its group gets
     // checked in its place, whether the group is its container or a QButtonGroup.
     void optionNotTrueIsCleared_data() {

@@ -1,0 +1,15 @@
+#include "formsettings.h"
+
+#include "mainwindow.h"
+
+namespace orvo {
+
+WidgetForm MainWindowForm(MainWindow& window) {
+    QList<WidgetFormEntry> entries;
+    entries.reserve(window.controls().size());
+    for (const MainWindow::FormControl& control : window.controls())
+        entries.append({control.widget, QString::fromLatin1(TypeName(control.spec->kind))});
+    return WidgetForm(&window, window.objectName(), entries);
+}
+
+} // namespace orvo

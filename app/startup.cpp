@@ -1,0 +1,136 @@
+// The main window's load and unload handling: the preset lists and the settings come in while the
+// window is still hidden, then the defaults that the settings left open and the enabled and
+// visible states follow; closing the window by any means saves the settings and the preset lists
+// once.
+
+#include "mainwindow.h"
+
+#include "filelistview.h"
+#include "formsettings.h"
+#include "presetcombos.h"
+#include "presetlists.h"
+#include "settings/formstate.h"
+#include "settings/settingslocation.h"
+#include "tabcontrol.h"
+#include "windowplacement.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QRadioButton>
+
+namespace orvo {
+
+namespace {
+
+bool Checked(const MainWindow& window, const char* name) {
+    return window.control<QCheckBox>(name)->checkState() == Qt::Checked;
+}
+
+bool Selected(const MainWindow& window, const char* name) {
+    return window.control<QRadioButton>(name)->isChecked();
+}
+
+// Set as the program's own change, so that the control's reaction runs as for a click.
+void Select(const MainWindow& window, const char* name) {
+    window.control<QRadioButton>(name)->setChecked(true);
+}
+
+void Disable(const MainWindow& window, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        window.control(name)->setEnabled(false);
+}
+
+// A default for every choice that the settings left open (a missing option key clears its
+// button, so a first start lands here for every group).
+void ApplyDefaults(const MainWindow& window) {
+    if (!Selected(window, "optName"))
+        Select(window, "optTag");
+    if (!Selected(window, "optDir"))
+        Select(window, "optFiles");
+    auto* method = window.control<QComboBox>("cmbMethod");
+    if (method->currentText().isEmpty())
+        method->setEditText(QStringLiteral("tracknumber"));
+    if (!Checked(window, "chkCustomRename"))
+        window.control<QCheckBox>("chkAutoRename")->setCheckState(Qt::Checked);
+    if (!Selected(window, "optNameTags") && !Selected(window, "optNameDir") &&
+        !Selected(window, "optNameCustom"))
+        Select(window, "optNameTags");
+    if (!Selected(window, "optOneplaylist") && !Selected(window, "optPlaylists"))
+        Select(window, "optPlaylist");
+}
+
+// The file list in files mode, the directory frame over the same place in directory mode.
+void ShowInputArea(const MainWindow& window) {
+    const bool files = Selected(window, "optFiles");
+    window.control("Frame2")->setVisible(!files);
+    window.control("lvMp3")->setVisible(files);
+    const bool directory = Selected(window, "optDir");
+    window.fileList()->setDirectoryMode(directory);
+    if (directory)
+        Disable(window, {"cmdAdd", "cmdClear", "cmdRmv"});
+}
+
+// Only disables where the restored values ask for it: what the reactions during the restore
+// have disabled stays so. The secondary sort box alone is set both ways.
+void ApplyEnabledStates(const MainWindow& window) {
+    if (!Checked(window, "chkCustom"))
+        Disable(window, {"cmbPreset", "cmdAddPreset", "cmdRmvPreset"});
+    window.control("cmbMethod2")->setEnabled(Checked(window, "chkSecond"));
+    if (Selected(window, "optTag"))
+        Disable(window, {"Label4", "chkAutoRename", "chkCustomRename", "cmbOld", "cmdAddPresetOld",
+                         "cmdRmvPresetOld"});
+}
+
+// Controls of the "Rename" and "Playlist" tabs that the tab switch shows with their tab.
+void HideOtherTabsControls(const MainWindow& window) {
+    for (const char* name :
+         {"cmdBrowse", "cmdAddPresetOtherRename", "cmdRmvPresetOtherRename", "cmdAddPresetOtherPl",
+          "cmdRmvPresetOtherPl", "cmdAddPresetOld", "cmdRmvPresetOld", "cmdAddPresetNew",
+          "cmdRmvPresetNew", "chkAutoRename", "chkCustomRename"})
+        window.control(name)->hide();
+}
+
+} // namespace
+
+void MainWindow::Form_Load() {
+    const QString folder = SettingsFolder();
+    LoadPresetLists(folder, this);
+    if (ObsoleteGenresFilePresent(folder))
+        showMessage_(QString::fromLatin1(kObsoleteGenresNotice), MessageKind::Notice);
+    WidgetForm form = MainWindowForm(*this);
+    LoadFormState(form, QString(), false);
+    SetAlwaysOnTop(this, isChecked("chkOntop") ? 1 : 0);
+    ApplyDefaults(*this);
+    ShowInputArea(*this);
+    ApplyEnabledStates(*this);
+    HideOtherTabsControls(*this);
+    tabControl()->setCurrentTab(0);
+
+    // A quit of the application that bypasses the close, and the end of the session, unload
+    // the window as its close does.
+    loaded_ = true;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::Form_Unload);
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this] { close(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept(); // the close is never refused
+}
+
+// Each file is replaced whole or not at all, so a save that fails keeps the last good files.
+// Nothing is shown to the user: the window is going away.
+void MainWindow::Form_Unload() {
+    if (!loaded_ || unloaded_)
+        return;
+    unloaded_ = true;
+    WidgetForm form = MainWindowForm(*this);
+    SaveFormState(form, QString(), true);
+    QStringList errors;
+    if (!SavePresetLists(SettingsFolder(), this, &errors))
+        qWarning("Preset lists not saved:\n%s", qPrintable(errors.join(u'\n')));
+}
+
+} // namespace orvo
