@@ -12,16 +12,6 @@ bool IsLineControl(QChar c) {
     return c == QChar(0) || c == QChar('\r') || c == QChar('\n');
 }
 
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QChar(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QChar(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 bool HasWildcards(const QString& name) {
     return name.contains(QChar('*')) || name.contains(QChar('?'));
 }
@@ -37,6 +27,16 @@ bool FileSearchFinds(const QString& path) {
 }
 
 } // namespace
+
+QString TrimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QChar(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QChar(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
 
 QChar PathSeparator() {
     return QDir::separator();

@@ -14,6 +14,9 @@ inline constexpr char kAppTitle[] = "Orvo frontend";
 // original Windows rules treat a backslash.
 QChar PathSeparator();
 
+// Removes blanks (and only blanks) at both ends.
+QString TrimBlanks(const QString& text);
+
 // Removes blanks at both ends, then NUL, CR and LF at both ends, then blanks again. Nothing else
 // is touched: a tab stays, and so does a control character with a blank between it and the end.
 QString TrimControlChars(const QString& text);

@@ -65,6 +65,25 @@ QString ToolCall(const QStringList& atFiles) {
     return line;
 }
 
+// The option file, in files mode the file list file, and the job script "Go.bat", which ends in
+// the tool call and the pause rule. Go passes the option file beside the file list; View, which
+// shows tags, passes the file list alone.
+void AddJobFiles(JobPlan& plan, const QString& tempFolder, const QString& options, QString script,
+                 const QList<FileListItem>* files, bool optionsWithList, const OsVersionInfo& os) {
+    const QString optionFile = tempFolder + "Options.txt";
+    const QString listFile = tempFolder + "Filelist.txt";
+    plan.files.append({optionFile, options});
+    if (files) {
+        plan.files.append({listFile, FileListText(*files)});
+        script += optionsWithList ? ToolCall({listFile, optionFile}) : ToolCall({listFile});
+    } else {
+        script += ToolCall({optionFile});
+    }
+    script += PauseLine(os);
+    plan.script = tempFolder + "Go.bat";
+    plan.files.append({plan.script, script});
+}
+
 } // namespace
 
 QStringList CleanedControls(int tab) {
@@ -131,18 +150,7 @@ JobPlan PlanGo(const JobInput& input, const QString& tempFolder, const OsVersion
         options += controls.checked("chkRecursive") ? " --recursive " : " ";
         options += Quoted(controls.text("txtPathInput"));
     }
-    const QString optionFile = tempFolder + "Options.txt";
-    const QString listFile = tempFolder + "Filelist.txt";
-    plan.files.append({optionFile, options});
-    if (filesMode) {
-        plan.files.append({listFile, FileListText(input.files)});
-        script += ToolCall({listFile, optionFile});
-    } else {
-        script += ToolCall({optionFile});
-    }
-    script += PauseLine(os);
-    plan.script = tempFolder + "Go.bat";
-    plan.files.append({plan.script, script});
+    AddJobFiles(plan, tempFolder, options, script, filesMode ? &input.files : nullptr, true, os);
     return plan;
 }
 
@@ -160,19 +168,8 @@ JobPlan PlanView(const JobInput& input, const QString& tempFolder, const OsVersi
         options =
             (c.checked("chkRecursive") ? "--recursive " : "") + Quoted(c.text("txtPathInput"));
     }
-    const QString optionFile = tempFolder + "Options.txt";
-    const QString listFile = tempFolder + "Filelist.txt";
-    plan.files.append({optionFile, options});
-    QString script = kScriptStart;
-    if (c.chosen("optFiles")) {
-        plan.files.append({listFile, FileListText(input.files)});
-        script += ToolCall({listFile});
-    } else {
-        script += ToolCall({optionFile});
-    }
-    script += PauseLine(os);
-    plan.script = tempFolder + "Go.bat";
-    plan.files.append({plan.script, script});
+    const QList<FileListItem>* files = c.chosen("optFiles") ? &input.files : nullptr;
+    AddJobFiles(plan, tempFolder, options, kScriptStart, files, false, os);
     return plan;
 }
 

@@ -1,6 +1,7 @@
 #include "presetediting.h"
 
 #include "dropdowncombobox.h"
+#include "helpers.h"
 #include "presetcombos.h"
 
 #include <QAbstractButton>
@@ -14,17 +15,6 @@
 namespace orvo {
 
 namespace {
-
-// Only blanks: a tab or any other character at the ends belongs to the entry.
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QChar(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QChar(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QComboBox* Combo(QWidget* form, const char* name) {
     return name ? form->findChild<QComboBox*>(QString::fromLatin1(name)) : nullptr;
