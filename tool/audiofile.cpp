@@ -99,7 +99,9 @@ bool AudioFile::open(const std::string& path, bool readProperties, std::string& 
         ref_ = TagLib::FileRef(it->second(stream_.get(), readProperties));
     else
         ref_ = TagLib::FileRef(stream_.get(), readProperties, AudioProperties::Average);
-    if (ref_.isNull() || !ref_.file()->isValid()) {
+    // TagLib takes any file named .mp3 as MPEG, even one without a single audio frame.
+    auto* mpeg = ref_.isNull() ? nullptr : dynamic_cast<TagLib::MPEG::File*>(ref_.file());
+    if (ref_.isNull() || !ref_.file()->isValid() || (mpeg && mpeg->firstFrameOffset() < 0)) {
         error = ExtensionOf(path) == "aac"
                     ? "raw AAC streams have no tags that TagLib can read or write"
                     : "not an audio file of a type that TagLib can read";

@@ -185,11 +185,13 @@ void PlaylistMaker::read(const std::vector<std::string>& files) {
         Entry e;
         e.path = fs::absolute(file).lexically_normal().string();
         std::string error;
-        auto audio = AudioFile::OpenOnDisk(file, true, false, error);
-        if (audio && ::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME,
-                             &e.st) != 0)
+        // Taken before reading the tags, which may move the access time.
+        std::unique_ptr<AudioFile> audio;
+        if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &e.st) != 0)
             error = std::strerror(errno);
-        if (!audio || !error.empty()) {
+        else
+            audio = AudioFile::OpenOnDisk(file, true, false, error);
+        if (!audio) {
             console_.fail(file, error);
             ++tally_.failed;
             continue;
