@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +16,8 @@ namespace orvo {
 
 namespace {
 
-constexpr size_t kFlushEachUpTo = 4;
+constexpr unsigned kWaitAndWrite =
+    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -78,6 +81,20 @@ FileReplacer::~FileReplacer() {
         ::unlink(p.temp.c_str());
     }
     restoreSignals();
+    syncFolders();
+}
+
+void FileReplacer::syncFolders() {
+    // A rename is durable once its folder is. Until then a crash brings back the old file,
+    // which is whole too; so one flush per folder at the end of a run is enough.
+    for (const std::string& folder : folders_) {
+        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    folders_.clear();
 }
 
 void FileReplacer::blockSignals() {
@@ -143,6 +160,7 @@ bool FileReplacer::stage(const std::string& target, const TagLib::ByteVector& da
         discard(temp);
         return false;
     }
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     pending_.push_back({target, temp, fd});
     pendingBytes_ += data.size();
     return true;
@@ -177,6 +195,7 @@ bool FileReplacer::stageCopied(const std::string& target, const std::string& tem
     }
     struct stat st;
     pendingBytes_ += ::fstat(fd, &st) == 0 ? size_t(st.st_size) : 0;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     pending_.push_back({target, temp, fd});
     return true;
 }
@@ -187,22 +206,43 @@ void FileReplacer::discard(const std::string& temp) {
         restoreSignals();
 }
 
+// Every new file must be durable before any rename. A flush per file costs a journal commit
+// and a flush of the disk's cache each. Where the file system journals in order (ext2/3/4,
+// XFS), it is enough to wait until each file's data is written, then flush one file: its
+// journal commit carries the earlier files' metadata and its cache flush their data. Elsewhere
+// (btrfs logs each file on its own) every file is flushed.
+void FileReplacer::flush(std::vector<std::string>& errors) {
+    const auto fail = [&errors](size_t i) {
+        errors[i] = "cannot flush the new file to disk: " + Reason(errno);
+    };
+    std::map<dev_t, size_t> lastOnDevice;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const int fd = pending_[i].fd;
+        struct stat st;
+        struct statfs fs;
+        if (::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0) {
+            fail(i);
+        } else if (fs.f_type != EXT4_SUPER_MAGIC && fs.f_type != XFS_SUPER_MAGIC) {
+            if (::fdatasync(fd) != 0)
+                fail(i);
+        } else if (::sync_file_range(fd, 0, 0, kWaitAndWrite) != 0) {
+            fail(i);
+        } else {
+            lastOnDevice[st.st_dev] = i;
+        }
+    }
+    for (const auto& [device, i] : lastOnDevice) {
+        if (::fdatasync(pending_[i].fd) == 0)
+            continue;
+        for (size_t k = 0; k < pending_.size(); ++k) // then none of them is known to be safe
+            if (struct stat st; ::fstat(pending_[k].fd, &st) == 0 && st.st_dev == device)
+                fail(k);
+    }
+}
+
 std::vector<std::string> FileReplacer::commit() {
     std::vector<std::string> errors(pending_.size());
-    // Every new file must be durable before any rename. A flush per file costs one journal
-    // commit each; beyond a few files one flush of the whole file system is cheaper.
-    const bool perFile = pending_.size() <= kFlushEachUpTo;
-    std::set<dev_t> flushed;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        struct stat st;
-        if (::fstat(pending_[i].fd, &st) != 0 || flushed.count(st.st_dev))
-            continue;
-        if ((perFile ? ::fdatasync(pending_[i].fd) : ::syncfs(pending_[i].fd)) != 0)
-            errors[i] = "cannot flush the new file to disk: " + Reason(errno);
-        else if (!perFile)
-            flushed.insert(st.st_dev);
-    }
-    std::set<std::string> folders;
+    flush(errors);
     for (size_t i = 0; i < pending_.size(); ++i) {
         const Pending& p = pending_[i];
         ::close(p.fd);
@@ -211,15 +251,7 @@ std::vector<std::string> FileReplacer::commit() {
         if (!errors[i].empty())
             ::unlink(p.temp.c_str());
         else
-            folders.insert(FolderOf(p.target));
-    }
-    // The renames themselves become durable with their folders.
-    for (const std::string& folder : folders) {
-        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+            folders_.insert(FolderOf(p.target));
     }
     pending_.clear();
     pendingBytes_ = 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <csignal>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,17 +41,22 @@ public:
     // per staged file, in the order staged (empty when that file was replaced).
     std::vector<std::string> commit();
 
+    // Makes the renames of every commit so far durable; the destructor does it too.
+    void syncFolders();
+
 private:
     struct Pending {
         std::string target;
         std::string temp;
         int fd;
     };
+    void flush(std::vector<std::string>& errors);
     bool createTemp(const std::string& target, int& fd, std::string& temp, std::string& error);
     void blockSignals();
     void restoreSignals();
 
     std::vector<Pending> pending_;
+    std::set<std::string> folders_;
     size_t pendingBytes_ = 0;
     bool blocked_ = false;
     sigset_t oldMask_;

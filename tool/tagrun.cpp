@@ -26,7 +26,7 @@ namespace {
 long long gInMemoryLimit = 64LL << 20;
 // A batch shares one flush to disk; its size bounds the hidden files an unblockable kill
 // could leave and the delay before an interrupt is honoured.
-constexpr size_t kBatchFiles = 64;
+constexpr size_t kBatchFiles = 256;
 constexpr size_t kBatchBytes = size_t(64) << 20;
 
 std::string Duration(int ms) {
@@ -197,12 +197,16 @@ void TagWriter::process(const std::string& path) {
     TagChange change;
     char resolved[PATH_MAX];
     struct stat st;
+    std::string target = path;
     // Through a link the file it points to is changed, and the link stays a link.
-    if (!::realpath(path.c_str(), resolved) || ::stat(resolved, &st) != 0)
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.c_str(), resolved))
+        target = resolved;
+    if (::stat(target.c_str(), &st) != 0)
         r.error = std::strerror(errno);
     else if (plan(path, change, r))
-        st.st_size <= gInMemoryLimit ? changeInMemory(resolved, change, r)
-                                     : changeOnCopy(resolved, change, r);
+        st.st_size <= gInMemoryLimit ? changeInMemory(target, change, r)
+                                     : changeOnCopy(target, change, r);
     queue_.push_back(std::move(r));
     if (replacer_.pending() >= kBatchFiles || replacer_.pendingBytes() >= kBatchBytes)
         flush();
@@ -234,6 +238,7 @@ void TagWriter::print(const Report& r, const std::string& commitError) {
 
 void TagWriter::finish() {
     flush();
+    replacer_.syncFolders();
     console_.out() << SummaryLine(tally_, o_.test) << '\n';
 }
 

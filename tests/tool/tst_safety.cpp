@@ -87,7 +87,7 @@ void TestSafety::killedWriterLeavesOldOrNew() {
     QCOMPARE(p->exitStatus(), QProcess::CrashExit);
     const int changed = lib.countNew(artist);
     QVERIFY2(changed > 0 && changed < lib.files.size(), qPrintable(QString::number(changed)));
-    QVERIFY(lib.leftovers().size() <= 64);
+    QVERIFY(lib.leftovers().size() <= 256);
     // A second run finishes the job.
     QCOMPARE(Run(lib.args(artist)).status, 0);
     QCOMPARE(lib.countNew(artist), lib.files.size());
