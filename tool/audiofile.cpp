@@ -15,9 +15,9 @@
 #include <taglib/mp4tag.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
-#include <taglib/oggflacfile.h>
 #include <taglib/tbytevectorstream.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
@@ -45,9 +45,8 @@ private:
 using Factory = std::function<TagLib::File*(TagLib::IOStream*, bool)>;
 
 template <typename T> Factory Make() {
-    return [](TagLib::IOStream* s, bool props) {
-        return new T(s, props, AudioProperties::Average);
-    };
+    return
+        [](TagLib::IOStream* s, bool props) { return new T(s, props, AudioProperties::Average); };
 }
 
 template <typename T> Factory MakeWithFrames() {
@@ -79,8 +78,7 @@ const std::map<std::string, Factory>& Factories() {
 std::string ExtensionOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == slash + 1)
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return {};
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(),

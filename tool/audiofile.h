@@ -20,9 +20,8 @@ public:
     static std::unique_ptr<AudioFile> OpenOnDisk(const std::string& path, bool readProperties,
                                                  bool writable, std::string& error);
     // Works on a copy of the file's bytes; saving changes only that copy.
-    static std::unique_ptr<AudioFile> OpenInMemory(const std::string& path,
-                                                   const TagLib::ByteVector& data,
-                                                   std::string& error);
+    static std::unique_ptr<AudioFile>
+    OpenInMemory(const std::string& path, const TagLib::ByteVector& data, std::string& error);
     ~AudioFile();
 
     TagLib::File& file() const { return *ref_.file(); }
@@ -45,7 +44,7 @@ struct AudioInfo {
     int bitrate = 0; // kbit/s
     int sampleRate = 0;
     int channels = 0;
-    Fields fields;   // A L N T Y C G, from the file's tags; N without leading zeros
+    Fields fields; // A L N T Y C G, from the file's tags; N without leading zeros
 };
 
 AudioInfo ReadAudioInfo(const AudioFile& audio);

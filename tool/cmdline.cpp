@@ -72,23 +72,26 @@ bool ExpandArgumentFiles(const std::vector<std::string>& args, std::vector<std::
 
 const std::vector<std::string>& SortKeys() {
     static const std::vector<std::string> keys = {
-        "track",   "duration",    "size",   "name",     "path",      "basename", "extension",
-        "attrib",  "time_access", "time_create", "bitrate", "channels", "samplerate", "format",
-        "artist",  "album",       "title",  "comment",  "genre",     "year"};
+        "track",  "duration",    "size",        "name",    "path",     "basename",   "extension",
+        "attrib", "time_access", "time_create", "bitrate", "channels", "samplerate", "format",
+        "artist", "album",       "title",       "comment", "genre",    "year"};
     return keys;
 }
 
-const char* UsageHint() { return "Try 'orvo --help' for a list of all options."; }
+const char* UsageHint() {
+    return "Try 'orvo --help' for a list of all options.";
+}
 
 namespace {
 
-const std::set<std::string> kFlags = {
-    "--remove",   "--removeid3v2", "--test",      "--auto",     "--caps",     "--Caps",
-    "--oldtype",  "--ape2",        "--rentag",    "--autoscheme", "--move",   "--playlist",
-    "--oneplaylist", "--playlists", "--sortdesc", "--dirname",  "--recursive", "--help", "-h"};
-const std::set<std::string> kValueOptions = {
-    "--scheme", "--album", "--artist", "--title", "--year", "--genre", "--comment",
-    "-t",       "--rename", "--sort",  "--sort+", "--plname"};
+const std::set<std::string> kFlags = {"--remove",      "--removeid3v2", "--test",     "--auto",
+                                      "--caps",        "--Caps",        "--oldtype",  "--ape2",
+                                      "--rentag",      "--autoscheme",  "--move",     "--playlist",
+                                      "--oneplaylist", "--playlists",   "--sortdesc", "--dirname",
+                                      "--recursive",   "--help",        "-h"};
+const std::set<std::string> kValueOptions = {"--scheme", "--album", "--artist",  "--title",
+                                             "--year",   "--genre", "--comment", "-t",
+                                             "--rename", "--sort",  "--sort+",   "--plname"};
 
 // The words of a command line sorted into flags, option values and inputs.
 struct RawLine {
@@ -100,7 +103,9 @@ struct RawLine {
     std::string value(const std::string& name) const { return values.at(name).front(); }
 };
 
-QString Local(const std::string& s) { return QString::fromLocal8Bit(s); }
+QString Local(const std::string& s) {
+    return QString::fromLocal8Bit(s);
+}
 
 bool Collect(const std::vector<std::string>& words, RawLine& raw, std::string& error) {
     bool optionsEnded = false;
@@ -295,8 +300,7 @@ bool ParseWork(const RawLine& raw, Options& o, std::string& error) {
         o.mode = raw.has("--remove") ? Mode::Remove : Mode::RemoveId3v2;
         return true;
     }
-    if (raw.has("--rentag") || raw.has("--rename") || raw.has("--autoscheme") ||
-        raw.has("--move"))
+    if (raw.has("--rentag") || raw.has("--rename") || raw.has("--autoscheme") || raw.has("--move"))
         return ParseRenameOptions(raw, o, error);
     if (raw.has("--playlist") || raw.has("--oneplaylist") || raw.has("--playlists") ||
         !FirstOf(raw, {"--sort", "--sort+", "--sortdesc", "--dirname", "--plname"}).empty())

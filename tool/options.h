@@ -29,8 +29,8 @@ struct Options {
     Capitalize caps = Capitalize::None;
 
     // Tag writing
-    bool autoScheme = false;      // --auto: tags from file names
-    QString tagScheme;            // --scheme given with --auto (empty: detect)
+    bool autoScheme = false; // --auto: tags from file names
+    QString tagScheme;       // --scheme given with --auto (empty: detect)
     bool tagSchemeGiven = false;
     std::vector<FieldValue> fields;
     std::vector<std::pair<QString, QString>> freeFields; // -t Item=value

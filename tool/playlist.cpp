@@ -32,8 +32,12 @@ struct Entry {
 
 using SortValue = std::variant<long long, QString>;
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+std::string NameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
 
 std::string StemOf(const std::string& name) {
     const std::string ext = ExtensionOf(name);
@@ -45,27 +49,43 @@ QString Field(const Entry& e, char letter) {
     return it == e.info.fields.end() ? QString() : it->second;
 }
 
-long long Nanos(const struct statx_timestamp& t) { return t.tv_sec * 1000000000LL + t.tv_nsec; }
+long long Nanos(const struct statx_timestamp& t) {
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
 
 SortValue KeyOf(const Entry& e, const std::string& key) {
     const auto local = [](const std::string& s) { return QString::fromLocal8Bit(s); };
-    if (key == "track") return Field(e, 'N').toLongLong();
-    if (key == "year") return Field(e, 'Y').toLongLong();
-    if (key == "duration") return e.info.durationMs;
-    if (key == "size") return (long long)e.st.stx_size;
-    if (key == "bitrate") return e.info.bitrate;
-    if (key == "channels") return e.info.channels;
-    if (key == "samplerate") return e.info.sampleRate;
-    if (key == "attrib") return e.st.stx_mode;
-    if (key == "time_access") return Nanos(e.st.stx_atime);
+    if (key == "track")
+        return Field(e, 'N').toLongLong();
+    if (key == "year")
+        return Field(e, 'Y').toLongLong();
+    if (key == "duration")
+        return e.info.durationMs;
+    if (key == "size")
+        return (long long)e.st.stx_size;
+    if (key == "bitrate")
+        return e.info.bitrate;
+    if (key == "channels")
+        return e.info.channels;
+    if (key == "samplerate")
+        return e.info.sampleRate;
+    if (key == "attrib")
+        return e.st.stx_mode;
+    if (key == "time_access")
+        return Nanos(e.st.stx_atime);
     // Where the file system keeps no birth time, the last change of the contents stands in.
     if (key == "time_create")
         return Nanos((e.st.stx_mask & STATX_BTIME) ? e.st.stx_btime : e.st.stx_mtime);
-    if (key == "name") return local(NameOf(e.path));
-    if (key == "path") return local(e.path);
-    if (key == "basename") return local(StemOf(NameOf(e.path)));
-    if (key == "extension") return local(ExtensionOf(e.path));
-    if (key == "format") return local(e.info.format);
+    if (key == "name")
+        return local(NameOf(e.path));
+    if (key == "path")
+        return local(e.path);
+    if (key == "basename")
+        return local(StemOf(NameOf(e.path)));
+    if (key == "extension")
+        return local(ExtensionOf(e.path));
+    if (key == "format")
+        return local(e.info.format);
     static const std::map<std::string, char> letters = {
         {"artist", 'A'}, {"album", 'L'}, {"title", 'T'}, {"comment", 'C'}, {"genre", 'G'}};
     return Field(e, letters.at(key));
@@ -110,8 +130,8 @@ std::string NameFromTags(const Playlist& p, const std::string& fallback) {
         if (Field(*e, 'L') != album)
             album.clear();
     }
-    const QString name = artist.isEmpty() || album.isEmpty() ? artist + album
-                                                             : artist + " - " + album;
+    const QString name =
+        artist.isEmpty() || album.isEmpty() ? artist + album : artist + " - " + album;
     return name.isEmpty() ? fallback : name.toLocal8Bit().toStdString();
 }
 
@@ -168,7 +188,9 @@ bool SameContents(const std::string& path, const std::string& text) {
 
 class PlaylistMaker {
 public:
-    PlaylistMaker(const Options& o, Console& c) : o_(o), console_(c) {}
+    PlaylistMaker(const Options& o, Console& c) : o_(o), console_(c) {
+        tally_.failed = c.failures(); // inputs that gave no file
+    }
     void read(const std::vector<std::string>& files);
     std::vector<Playlist> group();
     void write(std::vector<Playlist>& lists);
@@ -245,9 +267,9 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         }
         std::string error;
         FileReplacer replacer;
-        if (!o_.test && (!replacer.stage(path, TagLib::ByteVector(text.data(), text.size()),
-                                         error) ||
-                         !(error = replacer.commit().front()).empty())) {
+        if (!o_.test &&
+            (!replacer.stage(path, TagLib::ByteVector(text.data(), text.size()), error) ||
+             !(error = replacer.commit().front()).empty())) {
             console_.fail(path, error);
             ++tally_.failed;
             continue;

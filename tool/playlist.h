@@ -9,8 +9,7 @@
 
 namespace orvo {
 
-void MakePlaylists(const std::vector<std::string>& files, const Options& options,
-                   Console& console);
+void MakePlaylists(const std::vector<std::string>& files, const Options& options, Console& console);
 
 // The path of `file` as a playlist in `folder` refers to it: relative where it lies below the
 // folder, absolute otherwise. Both paths are absolute.

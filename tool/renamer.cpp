@@ -23,7 +23,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string NameOf(const std::string& path) { return path.substr(FolderOf(path).size()); }
+std::string NameOf(const std::string& path) {
+    return path.substr(FolderOf(path).size());
+}
 
 // Without the kernel's no-replace rename, a hard link is just as safe: it fails on an
 // existing name. Returns false with `err` set.
@@ -38,8 +40,8 @@ bool LinkInstead(const std::string& from, const std::string& to, int& err) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 struct Planned {
@@ -50,6 +52,7 @@ struct Planned {
 class Renamer {
 public:
     Renamer(const Options& o, Console& c) : o_(o), console_(c) {
+        tally_.failed = c.failures(); // inputs that gave no file
         if (o.renameSource == RenameSource::OldName)
             parser_.emplace(o.oldScheme);
     }
@@ -72,7 +75,7 @@ private:
 };
 
 bool Renamer::fields(const std::string& path, Fields& out, std::string& error) {
-    std::string stem = path.substr(0, path.size() - NameOf(path).size()) + NameOf(path);
+    std::string stem = path;
     const std::string ext = ExtensionOf(path);
     if (!ext.empty())
         stem.resize(stem.size() - ext.size() - 1);
@@ -166,9 +169,9 @@ void Renamer::process(const std::string& path) {
             ::rmdir(it->c_str()); // leave no empty folder behind
     }
     if (!done) {
-        console_.fail(path, err == EEXIST ? "not renamed: " + p.target + " already exists"
-                                          : "cannot rename to " + p.target + ": " +
-                                                std::strerror(err));
+        console_.fail(path, err == EEXIST
+                                ? "not renamed: " + p.target + " already exists"
+                                : "cannot rename to " + p.target + ": " + std::strerror(err));
         ++tally_.failed;
         return;
     }
@@ -203,8 +206,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to, int& err) {
     return true;
 }
 
-void RenameFiles(const std::vector<std::string>& files, const Options& options,
-                 Console& console) {
+void RenameFiles(const std::vector<std::string>& files, const Options& options, Console& console) {
     Renamer renamer(options, console);
     for (const std::string& path : files)
         renamer.process(path);

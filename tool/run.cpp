@@ -33,12 +33,20 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         console.fail(failure.substr(0, colon), failure.substr(colon + 2));
     }
     switch (o.mode) {
-    case Mode::Show: ShowTags(inputs.files, console); break;
+    case Mode::Show:
+        ShowTags(inputs.files, console);
+        break;
     case Mode::Tag:
     case Mode::Remove:
-    case Mode::RemoveId3v2: WriteTags(inputs.files, o, console); break;
-    case Mode::Rename: RenameFiles(inputs.files, o, console); break;
-    case Mode::Playlist: MakePlaylists(inputs.files, o, console); break;
+    case Mode::RemoveId3v2:
+        WriteTags(inputs.files, o, console);
+        break;
+    case Mode::Rename:
+        RenameFiles(inputs.files, o, console);
+        break;
+    case Mode::Playlist:
+        MakePlaylists(inputs.files, o, console);
+        break;
     }
     out.flush();
     return console.failures() > 0 ? 1 : 0;

@@ -8,8 +8,8 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/statfs.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace orvo {
@@ -19,7 +19,9 @@ namespace {
 constexpr unsigned kWaitAndWrite =
     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -73,7 +75,9 @@ bool CopyAll(int from, int to) {
 
 } // namespace
 
-FileReplacer::FileReplacer() { sigemptyset(&oldMask_); }
+FileReplacer::FileReplacer() {
+    sigemptyset(&oldMask_);
+}
 
 FileReplacer::~FileReplacer() {
     for (const Pending& p : pending_) {

@@ -8,7 +8,9 @@ namespace {
 
 const QString kLetters = QStringLiteral("ALNTYCGX");
 
-bool IsSeparator(QChar c) { return c == '/' || c == '\\'; }
+bool IsSeparator(QChar c) {
+    return c == '/' || c == '\\';
+}
 
 bool CheckParseScheme(const QString& scheme, std::string& error) {
     bool anyField = false;
@@ -61,7 +63,9 @@ QString Subject(const std::string& stemPath, int depth) {
 
 } // namespace
 
-bool IsFieldLetter(QChar c) { return kLetters.contains(c); }
+bool IsFieldLetter(QChar c) {
+    return kLetters.contains(c);
+}
 
 bool IsYearText(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^[0-9]{0,4}$"));
@@ -89,14 +93,22 @@ bool CheckScheme(const QString& scheme, SchemeUse use, std::string& error) {
 
 const char* FieldName(char letter) {
     switch (letter) {
-    case 'A': return "artist";
-    case 'L': return "album";
-    case 'N': return "track number";
-    case 'T': return "title";
-    case 'Y': return "year";
-    case 'C': return "comment";
-    case 'G': return "genre";
-    default: return "part";
+    case 'A':
+        return "artist";
+    case 'L':
+        return "album";
+    case 'N':
+        return "track number";
+    case 'T':
+        return "title";
+    case 'Y':
+        return "year";
+    case 'C':
+        return "comment";
+    case 'G':
+        return "genre";
+    default:
+        return "part";
     }
 }
 

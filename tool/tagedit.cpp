@@ -23,8 +23,12 @@ namespace {
 
 using TagLib::String;
 
-String ToTag(const QString& s) { return String(s.toStdString(), String::UTF8); }
-QString FromTag(const String& s) { return QString::fromStdString(s.to8Bit(true)); }
+String ToTag(const QString& s) {
+    return String(s.toStdString(), String::UTF8);
+}
+QString FromTag(const String& s) {
+    return QString::fromStdString(s.to8Bit(true));
+}
 
 // The main tag first, then the others the file already has. A main tag that had to be created
 // starts with what the others hold, so that creating it loses nothing.
@@ -77,27 +81,50 @@ std::vector<TagLib::Tag*> WriteTargets(TagLib::File& f, const TagChange& c) {
 void SetField(TagLib::Tag* tag, char letter, const QString& value) {
     const String v = ToTag(value);
     switch (letter) {
-    case 'A': tag->setArtist(v); break;
-    case 'L': tag->setAlbum(v); break;
-    case 'T': tag->setTitle(v); break;
-    case 'G': tag->setGenre(v); break;
-    case 'C': tag->setComment(v); break;
-    case 'Y': tag->setYear(value.toUInt()); break;
-    case 'N': tag->setTrack(value.toUInt()); break;
-    default: break;
+    case 'A':
+        tag->setArtist(v);
+        break;
+    case 'L':
+        tag->setAlbum(v);
+        break;
+    case 'T':
+        tag->setTitle(v);
+        break;
+    case 'G':
+        tag->setGenre(v);
+        break;
+    case 'C':
+        tag->setComment(v);
+        break;
+    case 'Y':
+        tag->setYear(value.toUInt());
+        break;
+    case 'N':
+        tag->setTrack(value.toUInt());
+        break;
+    default:
+        break;
     }
 }
 
 QString GetField(const TagLib::Tag* tag, char letter) {
     switch (letter) {
-    case 'A': return FromTag(tag->artist());
-    case 'L': return FromTag(tag->album());
-    case 'T': return FromTag(tag->title());
-    case 'G': return FromTag(tag->genre());
-    case 'C': return FromTag(tag->comment());
-    case 'Y': return tag->year() ? QString::number(tag->year()) : QString();
-    case 'N': return tag->track() ? QString::number(tag->track()) : QString();
-    default: return {};
+    case 'A':
+        return FromTag(tag->artist());
+    case 'L':
+        return FromTag(tag->album());
+    case 'T':
+        return FromTag(tag->title());
+    case 'G':
+        return FromTag(tag->genre());
+    case 'C':
+        return FromTag(tag->comment());
+    case 'Y':
+        return tag->year() ? QString::number(tag->year()) : QString();
+    case 'N':
+        return tag->track() ? QString::number(tag->track()) : QString();
+    default:
+        return {};
     }
 }
 

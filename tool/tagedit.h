@@ -19,8 +19,8 @@ namespace orvo {
 struct TagChange {
     std::vector<FieldValue> fields; // letters A L N T Y G C; N and Y as plain numbers
     std::vector<std::pair<QString, QString>> freeFields; // item, value; empty value removes
-    bool oldType = false; // MP3: write ID3v2.3
-    bool ape2 = false;    // Musepack: write an APEv2 tag
+    bool oldType = false;                                // MP3: write ID3v2.3
+    bool ape2 = false;                                   // Musepack: write an APEv2 tag
 };
 
 // Sets the fields on every tag the file keeps (see the help text for which tags each format

@@ -83,6 +83,7 @@ struct Report {
 class TagWriter {
 public:
     TagWriter(const Options& o, Console& c) : o_(o), console_(c) {
+        tally_.failed = c.failures(); // inputs that gave no file
         if (o.tagSchemeGiven)
             parser_.emplace(o.tagScheme);
     }
@@ -267,7 +268,9 @@ void ShowOne(const std::string& path, Console& console) {
 
 } // namespace
 
-void SetInMemoryLimit(long long bytes) { gInMemoryLimit = bytes; }
+void SetInMemoryLimit(long long bytes) {
+    gInMemoryLimit = bytes;
+}
 
 void ShowTags(const std::vector<std::string>& files, Console& console) {
     for (const std::string& path : files)

@@ -4,7 +4,9 @@ namespace orvo {
 
 namespace {
 
-bool InWord(QChar c) { return c.isLetterOrNumber() || c == '\'' || c == QChar(0x2019); }
+bool InWord(QChar c) {
+    return c.isLetterOrNumber() || c == '\'' || c == QChar(0x2019);
+}
 
 } // namespace
 

@@ -44,7 +44,9 @@ inline RunResult Run(const QStringList& args) {
     return r;
 }
 
-inline QString OrvoProgram() { return qEnvironmentVariable("ORVO_BIN_DIR") + "/orvo"; }
+inline QString OrvoProgram() {
+    return qEnvironmentVariable("ORVO_BIN_DIR") + "/orvo";
+}
 
 // A scratch folder that is also the current folder while it lives.
 class Scratch {
@@ -73,7 +75,8 @@ public:
     std::map<QString, QByteArray> snapshot() const {
         std::map<QString, QByteArray> files;
         QDir root(dir_.path());
-        for (const QString& rel : root.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        for (const QString& rel :
+             root.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
             QFile f(root.filePath(rel));
             f.open(QIODevice::ReadOnly);
             files[rel] = f.readAll();

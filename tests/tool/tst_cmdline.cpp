@@ -32,8 +32,8 @@ void TestCommandLine::splitsArgumentText_data() {
     QTest::newRow("empty quotes are an empty word")
         << QByteArray("--rename \"\" --scheme \"N - T\"")
         << QStringList{"--rename", "", "--scheme", "N - T"};
-    QTest::newRow("quotes inside a word group") << QByteArray("a\"b c\"d e")
-                                                << QStringList{"ab cd", "e"};
+    QTest::newRow("quotes inside a word group")
+        << QByteArray("a\"b c\"d e") << QStringList{"ab cd", "e"};
     QTest::newRow("line end closes an open quote")
         << QByteArray("\"/m/a b.mp3\n\"/m/c.mp3\"\n") << QStringList{"/m/a b.mp3", "/m/c.mp3"};
     QTest::newRow("quote inside a quoted value stays as typed")
@@ -57,12 +57,11 @@ void TestCommandLine::expandsArgumentFilesInPlace() {
     s.write("opts.txt", "--playlist --sort track\r\n");
     std::vector<std::string> words;
     std::string error;
-    QVERIFY(orvo::ExpandArgumentFiles(
-        {"first", "@" + s.path("list.txt").toStdString(), "@" + s.path("opts.txt").toStdString(),
-         "last"},
-        words, error));
-    const std::vector<std::string> expected = {"first", "/a/x.mp3", "/a/y z.mp3", "--playlist",
-                                               "--sort", "track", "last"};
+    QVERIFY(orvo::ExpandArgumentFiles({"first", "@" + s.path("list.txt").toStdString(),
+                                       "@" + s.path("opts.txt").toStdString(), "last"},
+                                      words, error));
+    const std::vector<std::string> expected = {"first",  "/a/x.mp3", "/a/y z.mp3", "--playlist",
+                                               "--sort", "track",    "last"};
     QCOMPARE(words, expected);
 }
 
@@ -78,49 +77,50 @@ void TestCommandLine::usageErrorsChangeNothing_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown option") << QStringList{"--colour"} << "unknown option --colour";
-    QTest::newRow("value missing at the end") << QStringList{"--artist"} << "--artist needs a value";
+    QTest::newRow("value missing at the end")
+        << QStringList{"--artist"} << "--artist needs a value";
     QTest::newRow("emptied sort box, next word taken")
         << QStringList{"--playlist", "--sort", "--sortdesc"} << "not \"--sortdesc\"";
     QTest::newRow("emptied sort box before the folder")
         << QStringList{"--playlist", "--sort", "--recursive"} << "--sort needs a sort key";
-    QTest::newRow("unknown sort key") << QStringList{"--playlist", "--sort", "colour"}
-                                      << "not \"colour\"";
+    QTest::newRow("unknown sort key")
+        << QStringList{"--playlist", "--sort", "colour"} << "not \"colour\"";
     QTest::newRow("caps twice") << QStringList{"--caps", "--Caps"}
                                 << "--caps cannot be combined with --Caps";
-    QTest::newRow("remove with fields") << QStringList{"--artist", "X", "--remove"}
-                                        << "--artist cannot be combined with --remove";
+    QTest::newRow("remove with fields")
+        << QStringList{"--artist", "X", "--remove"} << "--artist cannot be combined with --remove";
     QTest::newRow("both removals") << QStringList{"--remove", "--removeid3v2"}
                                    << "--remove cannot be combined with --removeid3v2";
-    QTest::newRow("tags and rename") << QStringList{"--title", "X", "--rentag", "--scheme", "T"}
-                                     << "cannot be combined";
+    QTest::newRow("tags and rename")
+        << QStringList{"--title", "X", "--rentag", "--scheme", "T"} << "cannot be combined";
     QTest::newRow("rentag without scheme") << QStringList{"--rentag"} << "--rentag needs --scheme";
-    QTest::newRow("rename without old scheme") << QStringList{"--rename", "T"}
-                                               << "--rename needs --scheme";
+    QTest::newRow("rename without old scheme")
+        << QStringList{"--rename", "T"} << "--rename needs --scheme";
     QTest::newRow("X in a new name") << QStringList{"--rentag", "--scheme", "A - X"} << "uses X";
-    QTest::newRow("empty new scheme") << QStringList{"--autoscheme", "--rename", ""}
-                                      << "new name scheme is empty";
-    QTest::newRow("new scheme without letters") << QStringList{"--rentag", "--scheme", "song"}
-                                                << "same name";
-    QTest::newRow("separator without --move") << QStringList{"--rentag", "--scheme", "A/T"}
-                                              << "add --move";
+    QTest::newRow("empty new scheme")
+        << QStringList{"--autoscheme", "--rename", ""} << "new name scheme is empty";
+    QTest::newRow("new scheme without letters")
+        << QStringList{"--rentag", "--scheme", "song"} << "same name";
+    QTest::newRow("separator without --move")
+        << QStringList{"--rentag", "--scheme", "A/T"} << "add --move";
     QTest::newRow("dot folder in --move scheme")
         << QStringList{"--rentag", "--move", "--scheme", "../A/T"} << "no . or .. parts";
     QTest::newRow("fields without text between")
         << QStringList{"--auto", "--scheme", "AT"} << "fields need some text between them";
-    QTest::newRow("parse scheme without fields") << QStringList{"--auto", "--scheme", "X - X"}
-                                                 << "has none of the letters";
+    QTest::newRow("parse scheme without fields")
+        << QStringList{"--auto", "--scheme", "X - X"} << "has none of the letters";
     QTest::newRow("scheme alone") << QStringList{"--scheme", "N - T"}
                                   << "--scheme needs --auto, --rentag or --rename";
     QTest::newRow("year not a number") << QStringList{"--year", "late 90s"} << "--year needs";
     QTest::newRow("free field without =") << QStringList{"-t", "Mood"} << "-t needs Item=value";
-    QTest::newRow("plname with per album") << QStringList{"--playlists", "--plname", "X"}
-                                           << "one per album";
-    QTest::newRow("two playlist kinds") << QStringList{"--playlist", "--oneplaylist"}
-                                        << "choose one of";
-    QTest::newRow("sort without playlist") << QStringList{"--sort", "size"}
-                                           << "--sort needs --playlist";
-    QTest::newRow("value option twice") << QStringList{"--artist", "A", "--artist", "B"}
-                                        << "--artist is given twice";
+    QTest::newRow("plname with per album")
+        << QStringList{"--playlists", "--plname", "X"} << "one per album";
+    QTest::newRow("two playlist kinds")
+        << QStringList{"--playlist", "--oneplaylist"} << "choose one of";
+    QTest::newRow("sort without playlist")
+        << QStringList{"--sort", "size"} << "--sort needs --playlist";
+    QTest::newRow("value option twice")
+        << QStringList{"--artist", "A", "--artist", "B"} << "--artist is given twice";
     QTest::newRow("no inputs") << QStringList{"--artist", "A"} << "no input files";
 }
 
@@ -145,16 +145,18 @@ void TestCommandLine::helpNamesEveryOption() {
     QCOMPARE(r.status, 0);
     const QString help = QString::fromStdString(r.out);
     for (const char* option :
-         {"--remove", "--removeid3v2", "--test", "--auto", "--scheme", "--album", "--artist",
-          "--title", "--year", "--genre", "--comment", "-t ", "--caps", "--Caps", "--oldtype",
-          "--ape2", "--rentag", "--autoscheme", "--rename", "--move", "--playlist",
-          "--oneplaylist", "--playlists", "--sort ", "--sort+", "--sortdesc", "--dirname",
-          "--plname", "--recursive", "--help"})
+         {"--remove", "--removeid3v2", "--test",     "--auto",        "--scheme",    "--album",
+          "--artist", "--title",       "--year",     "--genre",       "--comment",   "-t ",
+          "--caps",   "--Caps",        "--oldtype",  "--ape2",        "--rentag",    "--autoscheme",
+          "--rename", "--move",        "--playlist", "--oneplaylist", "--playlists", "--sort ",
+          "--sort+",  "--sortdesc",    "--dirname",  "--plname",      "--recursive", "--help"})
         QVERIFY2(help.contains(option), option);
     for (const std::string& key : orvo::SortKeys())
         QVERIFY2(help.contains(QString::fromStdString(key)), key.c_str());
 }
 
-QObject* MakeCommandLineTest() { return new TestCommandLine; }
+QObject* MakeCommandLineTest() {
+    return new TestCommandLine;
+}
 
 #include "tst_cmdline.moc"

@@ -21,33 +21,45 @@ void TestFrontEndJobs::runsJobs_data() {
     QTest::addColumn<QString>("output");     // a text the run prints
     QTest::addColumn<QString>("check");      // FILE=ARTIST, a file that exists, or "same"
     QTest::newRow("tag, test mode") << QByteArray(" --artist \"Example Artist\" --caps --test")
-                                    << false << "artist: \"Band\" -> \"Example Artist\"" << "same";
+                                    << false << "artist: \"Band\" -> \"Example Artist\""
+                                    << "same";
     QTest::newRow("tag, auto, test mode")
         << QByteArray("--auto --album \"Live\" --year \"1999\" --genre \"Rock\" --Caps --test")
-        << false << "album: \"\" -> \"Live\"" << "same";
-    QTest::newRow("remove, test mode") << QByteArray("--remove --test") << false
-                                       << "removed: ID3v2.4 tag" << "same";
+        << false << "album: \"\" -> \"Live\""
+        << "same";
+    QTest::newRow("remove, test mode")
+        << QByteArray("--remove --test") << false << "removed: ID3v2.4 tag"
+        << "same";
     QTest::newRow("tag from custom scheme")
         << QByteArray("--auto --scheme \"N - A - T\" --artist \"Example Artist\"") << false
-        << "3 files: 3 changed" << "01 - Band - First.mp3=Example Artist";
-    QTest::newRow("free field") << QByteArray(" -t \"Mood=calm\"") << false << "Mood: \"\" -> \"calm\""
+        << "3 files: 3 changed"
+        << "01 - Band - First.mp3=Example Artist";
+    QTest::newRow("free field") << QByteArray(" -t \"Mood=calm\"") << false
+                                << "Mood: \"\" -> \"calm\""
                                 << "";
-    QTest::newRow("rename from tags") << QByteArray("--rentag --scheme \"N - T\"") << false
-                                      << "3 files: 3 changed" << "01 - First.mp3";
-    QTest::newRow("rename, scheme detected") << QByteArray("--autoscheme --rename \"A - T\"")
-                                             << false << "" << "Band - Second.ogg";
+    QTest::newRow("rename from tags")
+        << QByteArray("--rentag --scheme \"N - T\"") << false << "3 files: 3 changed"
+        << "01 - First.mp3";
+    QTest::newRow("rename, scheme detected")
+        << QByteArray("--autoscheme --rename \"A - T\"") << false << ""
+        << "Band - Second.ogg";
     QTest::newRow("rename by old scheme")
         << QByteArray("--rename \"T (N)\" --scheme \"N - A - T\" --move --caps") << false << ""
         << "more/Third (03).flac";
     QTest::newRow("one playlist") << QByteArray("--oneplaylist --sort track --sort+ title "
                                                 "--plname \"Best of\"")
-                                  << false << "written, 3 entries" << "lists/Best of.m3u";
-    QTest::newRow("playlist per folder") << QByteArray("--playlist --sort size --dirname") << false
-                                         << "" << "more/more.m3u";
+                                  << false << "written, 3 entries"
+                                  << "lists/Best of.m3u";
+    QTest::newRow("playlist per folder")
+        << QByteArray("--playlist --sort size --dirname") << false << ""
+        << "more/more.m3u";
     QTest::newRow("tag a folder") << QByteArray(" --artist \"Example Artist\"") << true
-                                  << "3 files: 3 changed" << "more/03 - Other - Third.flac=Example Artist";
-    QTest::newRow("view files") << QByteArray("") << false << "ARTIST: Band" << "same";
-    QTest::newRow("view folder") << QByteArray("") << true << "ARTIST: Other" << "same";
+                                  << "3 files: 3 changed"
+                                  << "more/03 - Other - Third.flac=Example Artist";
+    QTest::newRow("view files") << QByteArray("") << false << "ARTIST: Band"
+                                << "same";
+    QTest::newRow("view folder") << QByteArray("") << true << "ARTIST: Other"
+                                 << "same";
 }
 
 void TestFrontEndJobs::runsJobs() {
@@ -90,9 +102,9 @@ void TestFrontEndJobs::runsJobs() {
         QCOMPARE(TagField(s.path("music/" + check.section('=', 0, 0)), "ARTIST"),
                  check.section('=', 1));
     else if (!check.isEmpty())
-        QVERIFY2(QFile::exists(check.startsWith("lists") ? s.path(check)
-                                                          : s.path("music/" + check)),
-                 qPrintable(out));
+        QVERIFY2(
+            QFile::exists(check.startsWith("lists") ? s.path(check) : s.path("music/" + check)),
+            qPrintable(out));
 }
 
 void TestFrontEndJobs::helpRuns() {
@@ -103,6 +115,8 @@ void TestFrontEndJobs::helpRuns() {
     QVERIFY(p.readAllStandardOutput().contains("--oneplaylist"));
 }
 
-QObject* MakeFrontEndJobTest() { return new TestFrontEndJobs; }
+QObject* MakeFrontEndJobTest() {
+    return new TestFrontEndJobs;
+}
 
 #include "tst_frontendjobs.moc"

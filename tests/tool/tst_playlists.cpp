@@ -43,22 +43,21 @@ void TestPlaylists::sortsByEveryKeyFamily_data() {
     QTest::addColumn<QStringList>("sort");
     QTest::addColumn<QStringList>("order");
     // a: track 2 "beta" mp3, b: track 10 "Alpha" flac (largest), c: track 2 "alpha" ogg
-    QTest::newRow("track, ties by path") << QStringList{"--sort", "track"}
-                                         << QStringList{"a.mp3", "c.ogg", "b.flac"};
+    QTest::newRow("track, ties by path")
+        << QStringList{"--sort", "track"} << QStringList{"a.mp3", "c.ogg", "b.flac"};
     QTest::newRow("track descending, ties still by path")
-        << QStringList{"--sort", "track", "--sortdesc"}
-        << QStringList{"b.flac", "a.mp3", "c.ogg"};
+        << QStringList{"--sort", "track", "--sortdesc"} << QStringList{"b.flac", "a.mp3", "c.ogg"};
     QTest::newRow("title ignores case, then track")
         << QStringList{"--sort", "title", "--sort+", "track"}
         << QStringList{"c.ogg", "b.flac", "a.mp3"};
-    QTest::newRow("size") << QStringList{"--sort", "size"} << QStringList{"c.ogg", "a.mp3", "b.flac"};
+    QTest::newRow("size") << QStringList{"--sort", "size"}
+                          << QStringList{"c.ogg", "a.mp3", "b.flac"};
     QTest::newRow("extension") << QStringList{"--sort", "extension"}
                                << QStringList{"b.flac", "a.mp3", "c.ogg"};
     QTest::newRow("format") << QStringList{"--sort", "format", "--sortdesc"}
                             << QStringList{"c.ogg", "a.mp3", "b.flac"};
-    QTest::newRow("samplerate then name")
-        << QStringList{"--sort", "samplerate", "--sort+", "name"}
-        << QStringList{"a.mp3", "b.flac", "c.ogg"};
+    QTest::newRow("samplerate then name") << QStringList{"--sort", "samplerate", "--sort+", "name"}
+                                          << QStringList{"a.mp3", "b.flac", "c.ogg"};
     QTest::newRow("time_access") << QStringList{"--sort", "time_access"}
                                  << QStringList{"c.ogg", "b.flac", "a.mp3"};
     QTest::newRow("attrib") << QStringList{"--sort", "attrib", "--sortdesc"}
@@ -69,8 +68,7 @@ void TestPlaylists::sortsByEveryKeyFamily() {
     QFETCH(QStringList, sort);
     QFETCH(QStringList, order);
     Scratch s;
-    const QString a = s.add("mp3", "a.mp3"), b = s.add("flac", "b.flac"),
-                  c = s.add("ogg", "c.ogg");
+    const QString a = s.add("mp3", "a.mp3"), b = s.add("flac", "b.flac"), c = s.add("ogg", "c.ogg");
     Tag(a, "X", "Al", "beta", 2);
     Tag(b, "X", "Al", "Alpha", 10);
     Tag(c, "X", "Al", "alpha", 2);
@@ -82,7 +80,8 @@ void TestPlaylists::sortsByEveryKeyFamily() {
         const struct timespec times[2] = {{now - t, 0}, {now - 3600, 0}};
         ::utimensat(AT_FDCWD, file.toLocal8Bit().constData(), times, 0);
     }
-    const RunResult r = Run(QStringList{"--oneplaylist", "--plname", "list"} + sort + QStringList{s.path()});
+    const RunResult r =
+        Run(QStringList{"--oneplaylist", "--plname", "list"} + sort + QStringList{s.path()});
     QVERIFY2(r.status == 0, r.err.c_str());
     QCOMPARE(Entries(s.path("list.m3u")), order);
 }
@@ -135,6 +134,8 @@ void TestPlaylists::entriesOutsideTheFolderStayAbsolute() {
     QCOMPARE(orvo::PlaylistEntry("/", "/b.mp3"), std::string("b.mp3"));
 }
 
-QObject* MakePlaylistTest() { return new TestPlaylists; }
+QObject* MakePlaylistTest() {
+    return new TestPlaylists;
+}
 
 #include "tst_playlists.moc"

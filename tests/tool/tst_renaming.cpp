@@ -33,18 +33,20 @@ void TestRenaming::renames_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("oldName");
     QTest::addColumn<QString>("newName");
-    QTest::newRow("from tags") << QStringList{"--rentag", "--scheme", "N. A - T"}
-                               << "track.mp3" << "03. Some Band - AC_DC song.mp3";
-    QTest::newRow("from tags, caps") << QStringList{"--rentag", "--scheme", "T", "--Caps"}
-                                     << "track.mp3" << "Ac_dc song.mp3";
+    QTest::newRow("from tags") << QStringList{"--rentag", "--scheme", "N. A - T"} << "track.mp3"
+                               << "03. Some Band - AC_DC song.mp3";
+    QTest::newRow("from tags, caps")
+        << QStringList{"--rentag", "--scheme", "T", "--Caps"} << "track.mp3"
+        << "Ac_dc song.mp3";
     QTest::newRow("old name by scheme")
         << QStringList{"--rename", "A - T (N)", "--scheme", "N_A_T"} << "5_band_tune.MP3"
         << "band - tune (05).MP3";
     QTest::newRow("old name detected")
         << QStringList{"--autoscheme", "--rename", "N - T", "--caps"} << "01 - band - my tune.mp3"
         << "01 - My Tune.mp3";
-    QTest::newRow("same name is unchanged") << QStringList{"--rentag", "--scheme", "T"}
-                                            << "AC_DC song.mp3" << "AC_DC song.mp3";
+    QTest::newRow("same name is unchanged")
+        << QStringList{"--rentag", "--scheme", "T"} << "AC_DC song.mp3"
+        << "AC_DC song.mp3";
 }
 
 void TestRenaming::renames() {
@@ -124,6 +126,8 @@ void TestRenaming::renameNoReplaceRefusesExistingName() {
     QCOMPARE(ReadAll(s.path("c")), QByteArray("A"));
 }
 
-QObject* MakeRenamingTest() { return new TestRenaming; }
+QObject* MakeRenamingTest() {
+    return new TestRenaming;
+}
 
 #include "tst_renaming.moc"

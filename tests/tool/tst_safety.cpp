@@ -148,6 +148,8 @@ void TestSafety::unwritableFolderLeavesFileAlone() {
     QCOMPARE(lib.countNew("Someone"), 0);
 }
 
-QObject* MakeSafetyTest() { return new TestSafety; }
+QObject* MakeSafetyTest() {
+    return new TestSafety;
+}
 
 #include "tst_safety.moc"

@@ -50,9 +50,9 @@ void TestTagging::writesFieldsInEveryFormat() {
     QFETCH(QStringList, extra);
     Scratch s;
     const QString f = s.add(ext, "song." + ext);
-    QStringList args = {"--artist", "the artist", "--album", "an album", "--title", "a title",
-                        "--year",   "1999",       "--genre", "Rock",     "--comment", "note",
-                        "-t",       "Mood=calm",  "--caps"};
+    QStringList args = {"--artist",  "the artist", "--album", "an album",  "--title",
+                        "a title",   "--year",     "1999",    "--genre",   "Rock",
+                        "--comment", "note",       "-t",      "Mood=calm", "--caps"};
     args << extra << f;
     RunResult r = Run(args);
     QCOMPARE(r.status, 0);
@@ -149,7 +149,7 @@ void TestTagging::failingFileDoesNotStopOthers() {
     QVERIFY(err.contains(aac + ": raw AAC"));
     QVERIFY(err.contains(text + ": not an audio file"));
     QVERIFY(err.contains("gone.mp3: No such file"));
-    QVERIFY2(r.out.find("3 files: 1 changed, 0 unchanged, 2 failed") != std::string::npos,
+    QVERIFY2(r.out.find("4 files: 1 changed, 0 unchanged, 3 failed") != std::string::npos,
              r.out.c_str());
 }
 
@@ -217,8 +217,8 @@ void TestTagging::testModeLeavesEveryByte_data() {
     QTest::newRow("remove") << QStringList{"--remove"} << "removed: ID3v2.4 tag";
     QTest::newRow("rename") << QStringList{"--rename", "T (N)", "--scheme", "N - A - T"}
                             << "would become";
-    QTest::newRow("rename with move") << QStringList{"--rentag", "--move", "--scheme", "A/T"}
-                                      << "would become";
+    QTest::newRow("rename with move")
+        << QStringList{"--rentag", "--move", "--scheme", "A/T"} << "would become";
     QTest::newRow("playlist") << QStringList{"--oneplaylist", "--sort", "name"} << "would write";
 }
 
@@ -260,6 +260,8 @@ void TestTagging::keepsPermissionsAndLinks() {
     QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
-QObject* MakeTaggingTest() { return new TestTagging; }
+QObject* MakeTaggingTest() {
+    return new TestTagging;
+}
 
 #include "tst_tagging.moc"
