@@ -109,7 +109,8 @@ bool AudioFile::open(const std::string& path, bool readProperties, std::string& 
 }
 
 std::unique_ptr<AudioFile> AudioFile::OpenOnDisk(const std::string& path, bool readProperties,
-                                                 bool writable, std::string& error) {
+                                                 bool writable, std::string& error,
+                                                 const std::string& typeName) {
     std::unique_ptr<AudioFile> audio(new AudioFile);
     auto stream = std::make_unique<TagLib::FileStream>(path.c_str(), !writable);
     if (!stream->isOpen()) {
@@ -117,7 +118,7 @@ std::unique_ptr<AudioFile> AudioFile::OpenOnDisk(const std::string& path, bool r
         return nullptr;
     }
     audio->stream_ = std::move(stream);
-    if (!audio->open(path, readProperties, error))
+    if (!audio->open(typeName.empty() ? path : typeName, readProperties, error))
         return nullptr;
     return audio;
 }

@@ -16,9 +16,11 @@ namespace orvo {
 // One TagLib file together with the stream it reads from.
 class AudioFile {
 public:
-    // Reads from disk, touching only the parts TagLib needs.
+    // Reads from disk, touching only the parts TagLib needs. The type is told by the name
+    // `typeName` (the path itself when empty), so that a hidden copy reads as its original.
     static std::unique_ptr<AudioFile> OpenOnDisk(const std::string& path, bool readProperties,
-                                                 bool writable, std::string& error);
+                                                 bool writable, std::string& error,
+                                                 const std::string& typeName = {});
     // Works on a copy of the file's bytes; saving changes only that copy.
     static std::unique_ptr<AudioFile>
     OpenInMemory(const std::string& path, const TagLib::ByteVector& data, std::string& error);

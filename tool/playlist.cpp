@@ -276,6 +276,9 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         }
         out << path << ": " << (o_.test ? "would write " : "written, ") << p.entries.size()
             << (p.entries.size() == 1 ? " entry" : " entries") << '\n';
+        if (o_.test)
+            for (const Entry* e : p.entries)
+                out << "  " << PlaylistEntry(p.folder, e->path) << '\n';
         ++tally_.changed;
     }
     console_.out() << SummaryLine(tally_, o_.test, "playlist") << '\n';

@@ -251,7 +251,7 @@ bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& target
 } // namespace
 
 bool ApplyTagChange(TagLib::File& file, const TagChange& c, std::vector<std::string>& notes,
-                    std::string& error) {
+                    std::string& error, bool save) {
     const std::vector<TagLib::Tag*> targets = WriteTargets(file, c);
     if (targets.empty()) {
         error = "this format has no tag that orvo can write";
@@ -267,7 +267,7 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, std::vector<std::str
     if (!ApplyFreeFields(file, targets, c, notes, error))
         return false;
     auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file);
-    if (!(mpeg ? SaveMpeg(*mpeg, c) : file.save())) {
+    if (save && !(mpeg ? SaveMpeg(*mpeg, c) : file.save())) {
         error = "TagLib could not save the tags";
         return false;
     }

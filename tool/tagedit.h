@@ -24,9 +24,10 @@ struct TagChange {
 };
 
 // Sets the fields on every tag the file keeps (see the help text for which tags each format
-// gets) and saves into the file's stream. `notes` describe the fields whose value differs.
+// gets) and, with `save`, saves into the file's stream. `notes` describe the fields whose value
+// differs.
 bool ApplyTagChange(TagLib::File& file, const TagChange& change, std::vector<std::string>& notes,
-                    std::string& error);
+                    std::string& error, bool save = true);
 
 // Removes every tag (with FLAC and Vorbis pictures), or only the ID3v2 tag, and saves into the
 // file's stream.

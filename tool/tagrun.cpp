@@ -169,20 +169,28 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
 }
 
 // For files too large to hold in memory: the change is made on a copy, which is then staged.
+// For files too large to hold in memory: the change is made on a copy, which is then staged.
+// A test run sets the fields on the tags as read, without saving: for these files the notes,
+// not the bytes, tell whether anything would change.
 void TagWriter::changeOnCopy(const std::string& target, const TagChange& change, Report& r) {
-    std::string temp;
     if (o_.test) {
         auto audio = AudioFile::OpenOnDisk(target, false, false, r.error);
-        if (audio) {
-            r.changed = true; // what a save would change is only known after it
-            r.notes.push_back("(large file: the tags would be rewritten)");
-        }
+        if (!audio)
+            return;
+        if (o_.mode == Mode::Tag)
+            ApplyTagChange(audio->file(), change, r.notes, r.error, false);
+        else
+            for (const TagBlock& b : DescribeTags(*audio))
+                if (o_.mode == Mode::Remove || b.kind.rfind("ID3v2", 0) == 0)
+                    r.notes.push_back("removed: " + b.kind + " tag");
+        r.changed = !r.notes.empty();
         return;
     }
+    std::string temp;
     if (!replacer_.makeCopy(target, temp, r.error))
         return;
     {
-        auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error);
+        auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error, target);
         if (!audio || !edit(audio->file(), change, r)) {
             replacer_.discard(temp);
             return;
@@ -234,6 +242,8 @@ void TagWriter::print(const Report& r, const std::string& commitError) {
         << '\n';
     for (const std::string& note : r.notes)
         out << "  " << note << '\n';
+    if (changed && r.notes.empty())
+        out << "  tags written anew (format or version)\n";
     ++(changed ? tally_.changed : tally_.unchanged);
 }
 

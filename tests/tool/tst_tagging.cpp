@@ -239,10 +239,16 @@ void TestTagging::testModeLeavesEveryByte() {
 void TestTagging::largeFileIsChangedOnACopy() {
     Scratch s;
     const QString f = s.add("flac", "big.flac");
+    const QByteArray before = ReadAll(f);
     orvo::SetInMemoryLimit(0);
+    const RunResult test = Run({"--title", "Large", "--test", f});
+    const QByteArray afterTest = ReadAll(f);
     const RunResult r = Run({"--title", "Large", f});
     orvo::SetInMemoryLimit(64LL << 20);
+    QVERIFY2(test.out.find("title: \"\" -> \"Large\"") != std::string::npos, test.out.c_str());
+    QCOMPARE(afterTest, before);
     QCOMPARE(r.status, 0);
+    QVERIFY(ReadAll(f) != before);
     QCOMPARE(TagField(f, "TITLE"), QString("Large"));
     QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
