@@ -3,8 +3,8 @@
 // New contents go into a hidden file in the target's own folder, with the target's permissions
 // and owner. Once the contents are on disk, one rename puts each in place of its target, so a
 // crash, a kill or a full disk leaves every file either old or new. Files are handled in
-// batches: one flush of the file system per batch makes the new contents durable before the
-// renames, which costs far less than a flush per file. While a batch is open, SIGINT, SIGTERM,
+// batches that share their flushes to disk (see FileReplacer::flush), which costs far less
+// than a full flush per file. While a batch is open, SIGINT, SIGTERM,
 // SIGHUP and SIGQUIT wait until it is done, so that an interrupted run leaves no hidden file
 // behind; only an unblockable kill can leave one (named ".NAME.orvo-XXXXXX").
 #pragma once
