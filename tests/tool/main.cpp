@@ -1,0 +1,26 @@
+// Runs every test class of the orvo tool; the exit status counts the failed classes.
+#include <QCoreApplication>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+QObject* MakeCommandLineTest();
+QObject* MakeSchemeTest();
+QObject* MakeTaggingTest();
+QObject* MakeRenamingTest();
+QObject* MakePlaylistTest();
+QObject* MakeSafetyTest();
+QObject* MakeFrontEndJobTest();
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    std::vector<std::unique_ptr<QObject>> tests;
+    for (auto make : {MakeCommandLineTest, MakeSchemeTest, MakeTaggingTest, MakeRenamingTest,
+                      MakePlaylistTest, MakeSafetyTest, MakeFrontEndJobTest})
+        tests.emplace_back(make());
+    int failed = 0;
+    for (const auto& t : tests)
+        failed += QTest::qExec(t.get(), argc, argv) != 0;
+    return failed;
+}

@@ -1,0 +1,72 @@
+#include "cmdline.h"
+
+namespace orvo {
+
+const char* HelpText() {
+    return R"(Usage: orvo [options] [files and folders]
+Shows, writes or removes the tags of audio files, renames them and makes playlists.
+An argument @FILE stands for the words in FILE (blanks and line ends separate, double quotes
+group). A folder gives its .mp3 .ogg .mpc .mp+ .aac .ape .wv .flac files in name order; a file
+named by itself is taken whatever its extension. Without options the tags are shown.
+
+Inputs
+  --recursive        folders also give the files of their subfolders
+  --test             change nothing on disk; print what would change, file by file
+  --help             print this help
+
+Tags
+  --artist "TEXT"    set the artist (an empty TEXT removes the field; so for all fields)
+  --album "TEXT"     set the album
+  --title "TEXT"     set the title
+  --year "YEAR"      set the year, a number such as 1999
+  --genre "TEXT"     set the genre
+  --comment "TEXT"   set the comment
+  -t "ITEM=VALUE"    set a free field: Vorbis comment, APE item, ID3v2 user text (TXXX) frame
+                     or MP4 free-form atom; may be given more than once
+  --auto             take tags from each file's name, detecting its scheme among the common
+                     ones (N - A - T, A - N - T, A - L - N - T, N - T, A - T, N. T ...)
+  --auto --scheme "S"  take tags from each file's name (without its extension) read by S
+  --caps             capitalise every word of each value written
+  --Caps             capitalise only the first word of each value written
+  --oldtype          write ID3v2.3 tags instead of ID3v2.4 (MP3)
+  --ape2             write APEv2 tags to Musepack files; without it a Musepack file keeps the
+                     APEv2 tag it has, and one without gets an ID3v1 tag (no free fields)
+  --remove           remove every tag (with FLAC and Vorbis pictures)
+  --removeid3v2      remove only the ID3v2 tag (MP3, FLAC)
+  Fields given as options win over fields read from names. MP3 files get ID3v2 (and an
+  existing ID3v1 or APE tag is kept up to date); Ogg and FLAC get Vorbis comments; WavPack and
+  Monkey's Audio get APEv2. Every change is written to a copy that replaces the file in one
+  step, so a file is never left half written.
+
+Schemes
+  Letters: A artist, L album, N track number, T title, Y year, C comment, G genre,
+  X a part to disregard (old names only). Every other character stands for itself.
+  In an old name scheme a / reads the names of the folders above too ("A/L/N - T").
+
+Renaming (the extension stays; an existing file is never overwritten)
+  --rentag --scheme "NEW"     new names from the tags
+  --rename "NEW" --scheme "OLD"  new names from the old names read by OLD
+  --autoscheme --rename "NEW" new names from the old names, their scheme detected
+  --move             a / in NEW makes subfolders; without it NEW cannot hold one
+  --caps, --Caps     capitalise the values put into the new names
+  Track numbers get two digits (01). A / in a value becomes _, as do control characters.
+
+Playlists (extended M3U)
+  --playlist         one playlist per folder of the inputs, saved in that folder
+  --oneplaylist      one playlist of all inputs, saved in the current folder
+  --playlists        one playlist per album, saved in the current folder
+  --sort KEY         sort by KEY: track, duration, size, name, path, basename, extension,
+                     attrib, time_access, time_create, bitrate, channels, samplerate, format,
+                     artist, album, title, comment, genre, year
+  --sort+ KEY        sort entries that --sort finds equal by KEY; ties last go by path
+  --sortdesc         sort in descending order
+  --dirname          name a playlist after the folder that holds its files
+  --plname "NAME"    name the playlist NAME
+  Without --dirname or --plname a playlist is named after the artist and album of its files.
+  Entries below the playlist's folder are written relative to it.
+
+Exit status: 0 done, 1 some file failed (each is named with the reason), 2 usage error.
+)";
+}
+
+} // namespace orvo

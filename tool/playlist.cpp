@@ -1,0 +1,302 @@
+#include "playlist.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <variant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "audiofile.h"
+#include "safewrite.h"
+#include "textcase.h"
+
+namespace orvo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+    std::string path; // absolute
+    AudioInfo info;
+    struct statx st;
+};
+
+using SortValue = std::variant<long long, QString>;
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+std::string NameOf(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string StemOf(const std::string& name) {
+    const std::string ext = ExtensionOf(name);
+    return ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
+}
+
+QString Field(const Entry& e, char letter) {
+    const auto it = e.info.fields.find(letter);
+    return it == e.info.fields.end() ? QString() : it->second;
+}
+
+long long Nanos(const struct statx_timestamp& t) {
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+SortValue KeyOf(const Entry& e, const std::string& key) {
+    const auto local = [](const std::string& s) { return QString::fromLocal8Bit(s); };
+    if (key == "track")
+        return Field(e, 'N').toLongLong();
+    if (key == "year")
+        return Field(e, 'Y').toLongLong();
+    if (key == "duration")
+        return e.info.durationMs;
+    if (key == "size")
+        return (long long)e.st.stx_size;
+    if (key == "bitrate")
+        return e.info.bitrate;
+    if (key == "channels")
+        return e.info.channels;
+    if (key == "samplerate")
+        return e.info.sampleRate;
+    if (key == "attrib")
+        return e.st.stx_mode;
+    if (key == "time_access")
+        return Nanos(e.st.stx_atime);
+    // Where the file system keeps no birth time, the last change of the contents stands in.
+    if (key == "time_create")
+        return Nanos((e.st.stx_mask & STATX_BTIME) ? e.st.stx_btime : e.st.stx_mtime);
+    if (key == "name")
+        return local(NameOf(e.path));
+    if (key == "path")
+        return local(e.path);
+    if (key == "basename")
+        return local(StemOf(NameOf(e.path)));
+    if (key == "extension")
+        return local(ExtensionOf(e.path));
+    if (key == "format")
+        return local(e.info.format);
+    static const std::map<std::string, char> letters = {
+        {"artist", 'A'}, {"album", 'L'}, {"title", 'T'}, {"comment", 'C'}, {"genre", 'G'}};
+    return Field(e, letters.at(key));
+}
+
+int Compare(const SortValue& a, const SortValue& b) {
+    if (a.index() == 0) {
+        const long long x = std::get<0>(a), y = std::get<0>(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return std::get<1>(a).compare(std::get<1>(b), Qt::CaseInsensitive);
+}
+
+void SortEntries(std::vector<const Entry*>& list, const Options& o) {
+    std::map<const Entry*, std::vector<SortValue>> keys;
+    for (const Entry* e : list)
+        for (const std::string& k : o.sortKeys)
+            keys[e].push_back(KeyOf(*e, k));
+    std::stable_sort(list.begin(), list.end(), [&](const Entry* a, const Entry* b) {
+        const auto& ka = keys[a];
+        const auto& kb = keys[b];
+        for (size_t i = 0; i < ka.size(); ++i)
+            if (int c = Compare(ka[i], kb[i]))
+                return o.sortDescending ? c > 0 : c < 0;
+        return a->path < b->path; // ties by path, whatever the direction
+    });
+}
+
+struct Playlist {
+    std::string folder; // where it is saved
+    std::string name;   // without ".m3u"
+    std::vector<const Entry*> entries;
+};
+
+// Artist and album shared by every entry; artists that differ make "Various Artists".
+std::string NameFromTags(const Playlist& p, const std::string& fallback) {
+    QString artist = Field(*p.entries.front(), 'A');
+    QString album = Field(*p.entries.front(), 'L');
+    for (const Entry* e : p.entries) {
+        if (Field(*e, 'A') != artist)
+            artist = "Various Artists";
+        if (Field(*e, 'L') != album)
+            album.clear();
+    }
+    const QString name =
+        artist.isEmpty() || album.isEmpty() ? artist + album : artist + " - " + album;
+    return name.isEmpty() ? fallback : name.toLocal8Bit().toStdString();
+}
+
+// The deepest folder that holds every entry.
+std::string CommonFolder(const Playlist& p) {
+    std::string common = FolderOf(p.entries.front()->path);
+    for (const Entry* e : p.entries)
+        while (e->path.compare(0, common.size() + 1, common + "/") != 0 && !common.empty())
+            common = FolderOf(common);
+    return common.empty() ? "/" : common;
+}
+
+std::string FileName(const Playlist& p, const Options& o, const std::string& fallback) {
+    std::string name;
+    if (o.naming == PlaylistNaming::Custom)
+        name = o.playlistName.toLocal8Bit().toStdString();
+    else if (o.naming == PlaylistNaming::FolderName)
+        name = NameOf(CommonFolder(p));
+    else
+        name = NameFromTags(p, fallback);
+    if (name.empty())
+        name = "Playlist";
+    if (ExtensionOf(name) == "m3u")
+        name = StemOf(name);
+    return CleanNamePart(QString::fromLocal8Bit(name)).toLocal8Bit().toStdString();
+}
+
+std::string ExtInf(const Entry& e) {
+    const QString artist = Field(e, 'A');
+    const QString title = Field(e, 'T');
+    QString shown = artist.isEmpty() || title.isEmpty() ? artist + title : artist + " - " + title;
+    if (shown.isEmpty())
+        shown = QString::fromLocal8Bit(StemOf(NameOf(e.path)));
+    shown.replace('\n', ' ').replace('\r', ' ');
+    return "#EXTINF:" + std::to_string((e.info.durationMs + 500) / 1000) + "," +
+           shown.toLocal8Bit().toStdString();
+}
+
+std::string Render(const Playlist& p) {
+    std::string text = "#EXTM3U\n";
+    for (const Entry* e : p.entries)
+        text += ExtInf(*e) + "\n" + PlaylistEntry(p.folder, e->path) + "\n";
+    return text;
+}
+
+bool SameContents(const std::string& path, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str() == text;
+}
+
+class PlaylistMaker {
+public:
+    PlaylistMaker(const Options& o, Console& c) : o_(o), console_(c) {
+        tally_.failed = c.failures(); // inputs that gave no file
+    }
+    void read(const std::vector<std::string>& files);
+    std::vector<Playlist> group();
+    void write(std::vector<Playlist>& lists);
+
+private:
+    const Options& o_;
+    Console& console_;
+    std::vector<Entry> entries_;
+    Tally tally_;
+};
+
+void PlaylistMaker::read(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        Entry e;
+        e.path = fs::absolute(file).lexically_normal().string();
+        std::string error;
+        // Taken before reading the tags, which may move the access time.
+        std::unique_ptr<AudioFile> audio;
+        if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &e.st) != 0)
+            error = std::strerror(errno);
+        else
+            audio = AudioFile::OpenOnDisk(file, true, false, error);
+        if (!audio) {
+            console_.fail(file, error);
+            ++tally_.failed;
+            continue;
+        }
+        e.info = ReadAudioInfo(*audio);
+        entries_.push_back(std::move(e));
+    }
+}
+
+std::vector<Playlist> PlaylistMaker::group() {
+    const std::string here = fs::current_path().string();
+    std::map<std::string, Playlist> groups; // ordered, so the playlists come out in order
+    for (const Entry& e : entries_) {
+        std::string key = FolderOf(e.path);
+        if (o_.playlist == PlaylistKind::One)
+            key.clear();
+        else if (o_.playlist == PlaylistKind::PerAlbum) {
+            key = Field(e, 'L').toLocal8Bit().toStdString();
+            if (key.empty()) {
+                console_.out() << e.path << ": no album tag, left out\n";
+                continue;
+            }
+        }
+        Playlist& p = groups[key];
+        p.folder = o_.playlist == PlaylistKind::PerFolder ? FolderOf(e.path) : here;
+        p.entries.push_back(&e);
+    }
+    std::vector<Playlist> lists;
+    for (auto& [key, p] : groups) {
+        SortEntries(p.entries, o_);
+        lists.push_back(std::move(p));
+    }
+    return lists;
+}
+
+void PlaylistMaker::write(std::vector<Playlist>& lists) {
+    std::set<std::string> used;
+    for (Playlist& p : lists) {
+        const std::string base = FileName(p, o_, NameOf(p.folder));
+        std::string path = p.folder + "/" + base + ".m3u";
+        // Two playlists of one run never share a file.
+        for (int n = 2; used.count(path); ++n)
+            path = p.folder + "/" + base + " (" + std::to_string(n) + ").m3u";
+        used.insert(path);
+        const std::string text = Render(p);
+        std::ostream& out = console_.out();
+        if (SameContents(path, text)) {
+            out << path << ": unchanged\n";
+            ++tally_.unchanged;
+            continue;
+        }
+        std::string error;
+        FileReplacer replacer;
+        if (!o_.test &&
+            (!replacer.stage(path, TagLib::ByteVector(text.data(), text.size()), error) ||
+             !(error = replacer.commit().front()).empty())) {
+            console_.fail(path, error);
+            ++tally_.failed;
+            continue;
+        }
+        out << path << ": " << (o_.test ? "would write " : "written, ") << p.entries.size()
+            << (p.entries.size() == 1 ? " entry" : " entries") << '\n';
+        if (o_.test)
+            for (const Entry* e : p.entries)
+                out << "  " << PlaylistEntry(p.folder, e->path) << '\n';
+        ++tally_.changed;
+    }
+    console_.out() << SummaryLine(tally_, o_.test, "playlist") << '\n';
+}
+
+} // namespace
+
+std::string PlaylistEntry(const std::string& folder, const std::string& file) {
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    return file.compare(0, prefix.size(), prefix) == 0 ? file.substr(prefix.size()) : file;
+}
+
+void MakePlaylists(const std::vector<std::string>& files, const Options& options,
+                   Console& console) {
+    PlaylistMaker maker(options, console);
+    maker.read(files);
+    std::vector<Playlist> lists = maker.group();
+    maker.write(lists);
+}
+
+} // namespace orvo

@@ -1,0 +1,55 @@
+#include "run.h"
+
+#include "cmdline.h"
+#include "console.h"
+#include "inputs.h"
+#include "playlist.h"
+#include "renamer.h"
+#include "tagrun.h"
+
+namespace orvo {
+
+int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Console console(out, err);
+    std::vector<std::string> words;
+    std::string error;
+    if (!ExpandArgumentFiles(args, words, error)) {
+        console.usageError(error);
+        return 2;
+    }
+    const ParseResult parsed = ParseCommandLine(words);
+    const Options& o = parsed.options;
+    if (o.help) {
+        out << HelpText();
+        return 0;
+    }
+    if (!parsed.error.empty()) {
+        console.usageError(parsed.error);
+        return 2;
+    }
+    const InputList inputs = CollectInputs(o.inputs, o.recursive);
+    for (const std::string& failure : inputs.failures) {
+        const size_t colon = failure.rfind(": ");
+        console.fail(failure.substr(0, colon), failure.substr(colon + 2));
+    }
+    switch (o.mode) {
+    case Mode::Show:
+        ShowTags(inputs.files, console);
+        break;
+    case Mode::Tag:
+    case Mode::Remove:
+    case Mode::RemoveId3v2:
+        WriteTags(inputs.files, o, console);
+        break;
+    case Mode::Rename:
+        RenameFiles(inputs.files, o, console);
+        break;
+    case Mode::Playlist:
+        MakePlaylists(inputs.files, o, console);
+        break;
+    }
+    out.flush();
+    return console.failures() > 0 ? 1 : 0;
+}
+
+} // namespace orvo

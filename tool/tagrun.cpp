@@ -1,0 +1,297 @@
+#include "tagrun.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <taglib/tfile.h>
+
+#include "audiofile.h"
+#include "safewrite.h"
+#include "scheme.h"
+#include "tagedit.h"
+#include "textcase.h"
+
+namespace orvo {
+
+namespace {
+
+long long gInMemoryLimit = 64LL << 20;
+// A batch shares one flush to disk; its size bounds the hidden files an unblockable kill
+// could leave and the delay before an interrupt is honoured.
+constexpr size_t kBatchFiles = 256;
+constexpr size_t kBatchBytes = size_t(64) << 20;
+
+std::string Duration(int ms) {
+    const int s = (ms + 500) / 1000;
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+    return text;
+}
+
+std::string StemPath(const std::string& path) {
+    const std::string ext = ExtensionOf(path);
+    return ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1);
+}
+
+bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    data.resize(static_cast<unsigned int>(st.st_size));
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    const int err = errno;
+    ::close(fd);
+    if (done != data.size()) {
+        error = std::string("cannot read the file: ") + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+struct Report {
+    std::string path;
+    std::vector<std::string> notes;
+    std::string error;
+    bool changed = false;
+    bool staged = false;
+};
+
+class TagWriter {
+public:
+    TagWriter(const Options& o, Console& c) : o_(o), console_(c) {
+        tally_.failed = c.failures(); // inputs that gave no file
+        if (o.tagSchemeGiven)
+            parser_.emplace(o.tagScheme);
+    }
+    void process(const std::string& path);
+    void finish();
+
+private:
+    bool plan(const std::string& path, TagChange& change, Report& r);
+    bool edit(TagLib::File& file, const TagChange& change, Report& r);
+    void changeInMemory(const std::string& target, const TagChange& change, Report& r);
+    void changeOnCopy(const std::string& target, const TagChange& change, Report& r);
+    void flush();
+    void print(const Report& r, const std::string& commitError);
+
+    const Options& o_;
+    Console& console_;
+    std::optional<NameParser> parser_;
+    FileReplacer replacer_;
+    std::vector<Report> queue_;
+    Tally tally_;
+};
+
+// Fields from the name (when asked), then the fields of the command line, which win.
+bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
+    change.oldType = o_.oldType;
+    change.ape2 = o_.ape2;
+    Fields fields;
+    if (o_.autoScheme) {
+        const std::string stem = StemPath(path);
+        if (parser_) {
+            auto parsed = parser_->match(stem);
+            if (!parsed) {
+                r.error = "the name does not fit the scheme \"" + o_.tagScheme.toStdString() + "\"";
+                return false;
+            }
+            fields = std::move(*parsed);
+        } else if (auto detected = DetectScheme(stem)) {
+            r.notes.push_back("scheme: \"" + detected->scheme.toStdString() + "\"");
+            fields = std::move(detected->fields);
+        } else {
+            r.error = "the name fits none of the common schemes; give one with --scheme";
+            return false;
+        }
+    }
+    for (const FieldValue& f : o_.fields)
+        fields[f.letter] = f.value;
+    for (auto& [letter, value] : fields) {
+        if (letter == 'N' || letter == 'Y')
+            value = value.isEmpty() ? value : QString::number(value.toUInt());
+        else
+            value = ApplyCapitalize(value, o_.caps);
+        change.fields.push_back({letter, value});
+    }
+    for (const auto& [item, value] : o_.freeFields)
+        change.freeFields.emplace_back(item, ApplyCapitalize(value, o_.caps));
+    return true;
+}
+
+bool TagWriter::edit(TagLib::File& file, const TagChange& change, Report& r) {
+    if (o_.mode == Mode::Tag)
+        return ApplyTagChange(file, change, r.notes, r.error);
+    return RemoveTags(file, o_.mode == Mode::RemoveId3v2, r.error);
+}
+
+void TagWriter::changeInMemory(const std::string& target, const TagChange& change, Report& r) {
+    TagLib::ByteVector before;
+    if (!ReadWholeFile(target, before, r.error))
+        return;
+    auto audio = AudioFile::OpenInMemory(target, before, r.error);
+    if (!audio)
+        return;
+    std::vector<TagBlock> had;
+    if (o_.mode != Mode::Tag)
+        had = DescribeTags(*audio);
+    if (!edit(audio->file(), change, r))
+        return;
+    r.changed = audio->memoryData() != before;
+    for (const TagBlock& b : had)
+        if (r.changed && (o_.mode == Mode::Remove || b.kind.rfind("ID3v2", 0) == 0))
+            r.notes.push_back("removed: " + b.kind + " tag");
+    if (r.changed && !o_.test)
+        r.staged = replacer_.stage(target, audio->memoryData(), r.error);
+}
+
+// For files too large to hold in memory: the change is made on a copy, which is then staged.
+// For files too large to hold in memory: the change is made on a copy, which is then staged.
+// A test run sets the fields on the tags as read, without saving: for these files the notes,
+// not the bytes, tell whether anything would change.
+void TagWriter::changeOnCopy(const std::string& target, const TagChange& change, Report& r) {
+    if (o_.test) {
+        auto audio = AudioFile::OpenOnDisk(target, false, false, r.error);
+        if (!audio)
+            return;
+        if (o_.mode == Mode::Tag)
+            ApplyTagChange(audio->file(), change, r.notes, r.error, false);
+        else
+            for (const TagBlock& b : DescribeTags(*audio))
+                if (o_.mode == Mode::Remove || b.kind.rfind("ID3v2", 0) == 0)
+                    r.notes.push_back("removed: " + b.kind + " tag");
+        r.changed = !r.notes.empty();
+        return;
+    }
+    std::string temp;
+    if (!replacer_.makeCopy(target, temp, r.error))
+        return;
+    {
+        auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error, target);
+        if (!audio || !edit(audio->file(), change, r)) {
+            replacer_.discard(temp);
+            return;
+        }
+    }
+    r.changed = true;
+    r.staged = replacer_.stageCopied(target, temp, r.error);
+}
+
+void TagWriter::process(const std::string& path) {
+    Report r;
+    r.path = path;
+    TagChange change;
+    char resolved[PATH_MAX];
+    struct stat st;
+    std::string target = path;
+    // Through a link the file it points to is changed, and the link stays a link.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.c_str(), resolved))
+        target = resolved;
+    if (::stat(target.c_str(), &st) != 0)
+        r.error = std::strerror(errno);
+    else if (plan(path, change, r))
+        st.st_size <= gInMemoryLimit ? changeInMemory(target, change, r)
+                                     : changeOnCopy(target, change, r);
+    queue_.push_back(std::move(r));
+    if (replacer_.pending() >= kBatchFiles || replacer_.pendingBytes() >= kBatchBytes)
+        flush();
+}
+
+void TagWriter::flush() {
+    std::vector<std::string> errors = replacer_.commit();
+    size_t next = 0;
+    for (const Report& r : queue_)
+        print(r, r.staged ? errors[next++] : std::string());
+    queue_.clear();
+}
+
+void TagWriter::print(const Report& r, const std::string& commitError) {
+    const std::string error = r.error.empty() ? commitError : r.error;
+    if (!error.empty()) {
+        console_.fail(r.path, error);
+        ++tally_.failed;
+        return;
+    }
+    std::ostream& out = console_.out();
+    const bool changed = r.changed;
+    out << r.path << ": " << (changed ? (o_.test ? "would change" : "changed") : "unchanged")
+        << '\n';
+    for (const std::string& note : r.notes)
+        out << "  " << note << '\n';
+    if (changed && r.notes.empty())
+        out << "  tags written anew (format or version)\n";
+    ++(changed ? tally_.changed : tally_.unchanged);
+}
+
+void TagWriter::finish() {
+    flush();
+    replacer_.syncFolders();
+    console_.out() << SummaryLine(tally_, o_.test) << '\n';
+}
+
+void ShowOne(const std::string& path, Console& console) {
+    std::string error;
+    auto audio = AudioFile::OpenOnDisk(path, true, false, error);
+    if (!audio) {
+        console.fail(path, error);
+        return;
+    }
+    const AudioInfo info = ReadAudioInfo(*audio);
+    std::ostream& out = console.out();
+    out << path << '\n'
+        << "  " << info.format << ", " << Duration(info.durationMs) << ", " << info.bitrate
+        << " kbit/s, " << info.sampleRate << " Hz, " << info.channels
+        << (info.channels == 1 ? " channel" : " channels") << '\n';
+    const std::vector<TagBlock> blocks = DescribeTags(*audio);
+    if (blocks.empty())
+        out << "  no tags\n";
+    for (const TagBlock& b : blocks) {
+        out << "  " << b.kind << ":\n";
+        for (const std::string& line : b.lines)
+            out << "    " << line << '\n';
+    }
+}
+
+} // namespace
+
+void SetInMemoryLimit(long long bytes) {
+    gInMemoryLimit = bytes;
+}
+
+void ShowTags(const std::vector<std::string>& files, Console& console) {
+    for (const std::string& path : files)
+        ShowOne(path, console);
+}
+
+void WriteTags(const std::vector<std::string>& files, const Options& options, Console& console) {
+    TagWriter writer(options, console);
+    for (const std::string& path : files)
+        writer.process(path);
+    writer.finish();
+}
+
+} // namespace orvo
