@@ -2,6 +2,7 @@
 #include "helpers.h"
 #include "mainwindow.h"
 #include "platform/launcher.h"
+#include "terminationsignals.h"
 #include "windowicon.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(orvo::kAppTitle);
     QApplication::setFont(orvo::FormFont());
     QApplication::setWindowIcon(orvo::AppIcon());
+    orvo::QuitOnTerminationSignals();
 
     // Job scripts run in a terminal, with this program's folder (which holds orvo-batch and
     // orvo) searched first.

@@ -6,6 +6,7 @@
 #include "presetlists.h"
 #include "settings/settingslocation.h"
 #include "standins.h"
+#include "terminationsignals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWindow>
+
+#include <csignal>
 
 using namespace orvo;
 using namespace orvo::test;
@@ -124,7 +127,8 @@ private Q_SLOTS:
     void onTopFromTheFirstAppearance();
     void closeAndStartAgain();
     void genresNoticeComesFirst();
-    void quitUnloadsOnce(); // last: the application is quitting afterwards
+    void terminationSignalUnloads(); // near the end: the application quits afterwards
+    void quitUnloadsOnce();          // last: the application is quitting afterwards
 
 private:
     QString file(const QString& name) const { return dir_->filePath(name); }
@@ -448,6 +452,17 @@ void TestStartup::genresNoticeComesFirst() {
 }
 
 // Quitting the application closes the window, which saves; a second close saves nothing more.
+void TestStartup::terminationSignalUnloads() {
+    Session run;
+    run.start();
+    run.window.control<QLineEdit>("txtArtist")->setText("Logged off");
+    QuitOnTerminationSignals();
+    QVERIFY(::raise(SIGTERM) == 0); // would end the test program if it were not caught
+    QTRY_VERIFY(!run.window.isVisible());
+    QVERIFY(ReadAll(settingsFile()).contains("frmMain.txtArtist.Value=Logged off\r\n"));
+    QVERIFY(QFile::remove(settingsFile()));
+}
+
 void TestStartup::quitUnloadsOnce() {
     Session run;
     run.start();
