@@ -58,10 +58,12 @@ QString FileListText(const QList<FileListItem>& files) {
     return text;
 }
 
+// The command interpreter expands % even inside quotes; doubled, it stands for itself, so the
+// tool gets the job files of a temporary folder such as "/tmp/100% x" and no other.
 QString ToolCall(const QStringList& atFiles) {
     QString line = "orvo";
-    for (const QString& file : atFiles)
-        line += " @" + Quoted(file);
+    for (QString file : atFiles)
+        line += " @" + Quoted(file.replace(QChar('%'), QStringLiteral("%%")));
     return line;
 }
 

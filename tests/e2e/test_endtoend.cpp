@@ -1,0 +1,451 @@
+// The whole product end to end: the real window, loaded as at a first start, is set through its
+// widgets as a user would; its Go, View or Help writes the job files, and the job script runs
+// through the real orvo-batch and orvo. Then the audio files are read back with TagLib, and the
+// names and playlists on disk are compared with what the window promised.
+
+#include "controltable.h"
+#include "filelistview.h"
+#include "mainwindow.h"
+#include "platform/launcher.h"
+#include "settings/settingslocation.h"
+#include "tabcontrol.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
+
+#include <map>
+
+using namespace orvo;
+
+namespace {
+
+// The three input files, relative to the scratch folder; one lies in a subfolder, one has
+// letters beyond ASCII in its name.
+const QString kMp3 = QStringLiteral("music/01 - Band - First.mp3");
+const QString kOgg = QStringLiteral("music/02 - Bänd - Sécond.ogg");
+const QString kFlac = QStringLiteral("music/more/03 - Other - Third.flac");
+
+// Starts a job script as the terminal would, but waits for it and keeps its output: orvo-batch
+// SCRIPT in the current folder, the program folder first in PATH, no terminal on any channel.
+class RunningLauncher : public Launcher {
+public:
+    bool Start(const QString& script, QString* error) override {
+        const QString bin = qEnvironmentVariable("ORVO_BIN_DIR");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", bin + ':' + environment.value("PATH"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QDir::currentPath());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(bin + "/orvo-batch", {script});
+        if (!process.waitForStarted()) {
+            *error = "orvo-batch could not be started: " + process.errorString();
+            return false;
+        }
+        process.closeWriteChannel();
+        const bool finished = process.waitForFinished(120000);
+        if (!finished)
+            process.kill();
+        output += QString::fromLocal8Bit(process.readAll());
+        status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        ++runs;
+        return true;
+    }
+    QString output;
+    int status = -1;
+    int runs = 0;
+};
+
+void SetTags(const QString& path, const char* artist, const char* title, unsigned track) {
+    TagLib::FileRef file(QFile::encodeName(path).constData());
+    QVERIFY2(!file.isNull(), qPrintable(path));
+    file.tag()->setArtist(artist);
+    file.tag()->setAlbum("live album");
+    file.tag()->setTitle(title);
+    file.tag()->setTrack(track);
+    QVERIFY(file.save());
+}
+
+// A field as TagLib reads it ("ARTIST", "TITLE", a free field's name), the track as a number.
+QString TagField(const QString& path, const QString& key) {
+    TagLib::FileRef file(QFile::encodeName(path).constData());
+    if (file.isNull())
+        return "<unreadable>";
+    if (key == "TRACKNUMBER")
+        return file.tag()->track() ? QString::number(file.tag()->track()) : QString();
+    const TagLib::PropertyMap properties = file.file()->properties();
+    const auto found = properties.find(TagLib::String(key.toStdString()));
+    return found == properties.end()
+               ? QString()
+               : QString::fromStdString(found->second.toString(", ").to8Bit(true));
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void tagJobs_data();
+    void tagJobs() { runTableRow("cmdGo"); }
+    void renameJobs_data();
+    void renameJobs() { runTableRow("cmdGo"); }
+    void renameNeverOverwrites();
+    void playlistJobs_data();
+    void playlistJobs() { runTableRow("cmdGo"); }
+    void viewAndHelp_data();
+    void viewAndHelp();
+    void temporaryFolderWithPercent();
+
+private:
+    static void addColumns();
+    QString path(const QString& relative) const { return root_->path() + '/' + relative; }
+    void useInput(const QString& input);
+    void showTabOf(const QString& name);
+    void apply(const QString& setting);
+    void press(const char* button);
+    void runTableRow(const char* button);
+    void check(const QString& expectation);
+    void checkPlaylistsAre(const QStringList& expected);
+    std::map<QString, QByteArray> snapshot() const;
+
+    QTemporaryDir* root_ = nullptr;
+    QString oldCurrent_;
+    QByteArray oldTmpDir_;
+    RunningLauncher* launcher_ = nullptr;
+    MainWindow* window_ = nullptr;
+    QStringList messages_;
+    std::map<QString, QByteArray> before_;
+};
+
+// A scratch folder with the music, an empty playlist folder, the temporary folder, the program
+// folder (settings and presets: none yet) and the current folder the jobs start in.
+void TestEndToEnd::init() {
+    root_ = new QTemporaryDir;
+    QVERIFY(root_->isValid());
+    for (const char* folder : {"music/more", "100% Lists", "tmp", "program", "current"})
+        QVERIFY(QDir().mkpath(path(folder)));
+    const struct {
+        QString name, fixture;
+        const char *artist, *title;
+        unsigned track;
+    } files[] = {{kMp3, "tone.mp3", "the band", "first song", 2},
+                 {kOgg, "tone.ogg", "the band", "another song", 2},
+                 {kFlac, "tone.flac", "other", "third song", 1}};
+    for (const auto& file : files) {
+        QVERIFY(QFile::copy(QStringLiteral(ORVO_FIXTURES "/") + file.fixture, path(file.name)));
+        QFile::setPermissions(path(file.name), QFile::ReadOwner | QFile::WriteOwner);
+        SetTags(path(file.name), file.artist, file.title, file.track);
+    }
+    before_ = snapshot();
+
+    oldCurrent_ = QDir::currentPath();
+    QDir::setCurrent(path("current"));
+    oldTmpDir_ = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(path("tmp")));
+    SetExecutableFolder(path("program"));
+    launcher_ = new RunningLauncher;
+    window_ = new MainWindow(*launcher_);
+    messages_.clear();
+    window_->setMessageFunction(
+        [this](const QString& text, MainWindow::MessageKind) { messages_.append(text); });
+    window_->Form_Load();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+}
+
+void TestEndToEnd::cleanup() {
+    delete window_;
+    delete launcher_;
+    SetExecutableFolder(QString());
+    qputenv("TMPDIR", oldTmpDir_);
+    QDir::setCurrent(oldCurrent_);
+    delete root_;
+}
+
+// Every file below music/, hidden ones included, with its bytes.
+std::map<QString, QByteArray> TestEndToEnd::snapshot() const {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(path("music"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        file.open(QIODevice::ReadOnly);
+        files[QDir(root_->path()).relativeFilePath(file.fileName())] = file.readAll();
+    }
+    return files;
+}
+
+// "files": the three files in the list; "folder", "folder+sub": directory mode on music/,
+// without or with its subfolders; "none": nothing chosen.
+void TestEndToEnd::useInput(const QString& input) {
+    if (input == "files") {
+        QList<FileListItem> items;
+        for (const QString& file : {kMp3, kOgg, kFlac}) {
+            const QFileInfo info(path(file));
+            items.append({info.path() + '/', info.fileName()});
+        }
+        window_->fileList()->appendItems(items);
+    } else if (input.startsWith("folder")) {
+        apply("optDir");
+        apply("txtPathInput=" + path("music"));
+        if (input == "folder+sub")
+            apply("chkRecursive");
+    }
+}
+
+// Clicks the tab that holds the control, as a user would before touching it.
+void TestEndToEnd::showTabOf(const QString& name) {
+    const ControlSpec* spec = FindControlSpec(name);
+    QVERIFY2(spec, qPrintable(name));
+    if (spec->tab < 0)
+        return;
+    QTabBar* bar = window_->tabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(spec->tab).center());
+    QCOMPARE(window_->tabControl()->currentTab(), spec->tab);
+}
+
+// "NAME" clicks a check box or option button on its indicator; "NAME=TEXT" types the text over
+// the old one in a text box or combo box. "$ROOT" stands for the scratch folder.
+void TestEndToEnd::apply(const QString& setting) {
+    const qsizetype equals = setting.indexOf('=');
+    const QString name = setting.left(equals);
+    showTabOf(name);
+    QWidget* widget = window_->control(name);
+    QVERIFY2(widget && widget->isVisible() && widget->isEnabled(),
+             qPrintable(name + " cannot be used"));
+    if (equals < 0) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
+        QVERIFY2(qobject_cast<QAbstractButton*>(widget)->isChecked(), qPrintable(name));
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        widget = combo->lineEdit();
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    QVERIFY2(edit, qPrintable(name));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, setting.mid(equals + 1).replace("$ROOT", root_->path()));
+}
+
+// Presses the button; the stand-in launcher runs the job before the click returns.
+void TestEndToEnd::press(const char* button) {
+    QTest::mouseClick(window_->control<QPushButton>(button), Qt::LeftButton);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    QCOMPARE(launcher_->runs, 1);
+}
+
+void TestEndToEnd::addColumns() {
+    QTest::addColumn<QString>("input");        // see useInput()
+    QTest::addColumn<QStringList>("settings"); // see apply(), in the order a user would go
+    QTest::addColumn<QStringList>("output");   // texts the job's output holds
+    QTest::addColumn<QStringList>("expected"); // see check()
+}
+
+void TestEndToEnd::runTableRow(const char* button) {
+    QFETCH(QString, input);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, output);
+    QFETCH(QStringList, expected);
+    useInput(input);
+    for (const QString& setting : settings) {
+        apply(setting);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    press(button);
+    if (QTest::currentTestFailed())
+        return;
+    const QString& out = launcher_->output;
+    QVERIFY2(launcher_->status == 0, qPrintable(out));
+    for (const QString& text : output)
+        QVERIFY2(out.contains(text), qPrintable("missing: " + text + "\n" + out));
+    for (const QString& expectation : expected)
+        check(expectation);
+    QStringList playlists;
+    for (const QString& expectation : expected) {
+        if (expectation.contains(" => "))
+            playlists.append(expectation.section(" => ", 0, 0));
+    }
+    checkPlaylistsAre(playlists);
+}
+
+// "unchanged": every byte below music/ as before the job; "PATH" exists; "!PATH" does not;
+// "PATH: FIELD=VALUE" a tag field (empty: not there); "PATH => A | B" a playlist whose entries,
+// followed from its folder, are the files A and B in that order. Paths are relative to the
+// scratch folder.
+void TestEndToEnd::check(const QString& expectation) {
+    if (expectation == "unchanged") {
+        QVERIFY(snapshot() == before_);
+    } else if (expectation.startsWith('!')) {
+        QVERIFY2(!QFileInfo::exists(path(expectation.mid(1))), qPrintable(expectation));
+    } else if (expectation.contains(" => ")) {
+        const QString list = path(expectation.section(" => ", 0, 0));
+        QFile file(list);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(expectation));
+        const QDir folder = QFileInfo(list).dir();
+        QStringList entries;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QString entry = QString::fromUtf8(line.trimmed());
+            if (!entry.isEmpty() && !entry.startsWith('#'))
+                entries.append(
+                    QDir(root_->path()).relativeFilePath(QDir::cleanPath(folder.filePath(entry))));
+        }
+        QCOMPARE(entries.join(" | "), expectation.section(" => ", 1));
+    } else if (expectation.contains(": ")) {
+        const QString field = expectation.section(": ", 1);
+        QCOMPARE(TagField(path(expectation.section(": ", 0, 0)), field.section('=', 0, 0)),
+                 field.section('=', 1));
+    } else {
+        QVERIFY2(QFileInfo::exists(path(expectation)), qPrintable(expectation));
+    }
+}
+
+// A playlist lands exactly where it was promised, and nowhere else.
+void TestEndToEnd::checkPlaylistsAre(const QStringList& expected) {
+    QStringList found;
+    QDirIterator it(root_->path(), {"*.m3u", "*.m3u8"}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(root_->path()).relativeFilePath(it.next()));
+    found.sort();
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(found, sorted);
+}
+
+void TestEndToEnd::tagJobs_data() {
+    addColumns();
+    // The worked example of the job frame, with a lower-case artist so that --caps shows.
+    const QStringList example = {"txtArtist=  example artist ", "chkCaps"};
+    QTest::newRow("artist, capitalized, test mode")
+        << "files" << example + QStringList{"chkTest"}
+        << QStringList{"artist: \"the band\" -> \"Example Artist\"", "test mode"}
+        << QStringList{"unchanged"};
+    QTest::newRow("artist, capitalized")
+        << "files" << example << QStringList{"3 files: 3 changed"}
+        << QStringList{kMp3 + ": ARTIST=Example Artist", kOgg + ": ARTIST=Example Artist",
+                       kFlac + ": ARTIST=Example Artist", kMp3 + ": TITLE=first song"};
+    QTest::newRow("custom filename scheme")
+        << "files" << QStringList{"chkCustom", "cmbPreset=N - A - T"}
+        << QStringList{"3 files: 3 changed"}
+        << QStringList{kMp3 + ": TRACKNUMBER=1", kMp3 + ": ARTIST=Band",   kMp3 + ": TITLE=First",
+                       kOgg + ": TITLE=Sécond",  kFlac + ": ARTIST=Other", kFlac + ": TITLE=Third"};
+    QTest::newRow("remove all tags")
+        << "files" << QStringList{"chkRemove"} << QStringList{"3 files: 3 changed"}
+        << QStringList{
+               kMp3 + ": ARTIST=", kMp3 + ": TITLE=", kOgg + ": ARTIST=", kFlac + ": TITLE="};
+    QTest::newRow("user-defined tags")
+        << "files" << QStringList{"txtUser1=Mood=calm", "txtUser2=Occasion=party"}
+        << QStringList{"3 files: 3 changed"}
+        << QStringList{kOgg + ": MOOD=calm", kOgg + ": OCCASION=party", kFlac + ": MOOD=calm",
+                       kMp3 + ": OCCASION=party", kOgg + ": ARTIST=the band"};
+    QTest::newRow("folder with subfolders")
+        << "folder+sub" << QStringList{"txtAlbum=Collected"} << QStringList{"3 files: 3 changed"}
+        << QStringList{kMp3 + ": ALBUM=Collected", kOgg + ": ALBUM=Collected",
+                       kFlac + ": ALBUM=Collected"};
+}
+
+void TestEndToEnd::renameJobs_data() {
+    addColumns();
+    QTest::newRow("from tag") << "files" << QStringList{"cmbNew=N - T"}
+                              << QStringList{"3 files: 3 changed"}
+                              << QStringList{"music/02 - first song.mp3",
+                                             "music/02 - another song.ogg",
+                                             "music/more/01 - third song.flac",
+                                             "!" + kMp3,
+                                             "!" + kOgg,
+                                             "!" + kFlac};
+    QTest::newRow("from filename, custom old scheme")
+        << "files" << QStringList{"optName", "chkCustomRename", "cmbOld=N - A - T", "cmbNew=T (A)"}
+        << QStringList{"3 files: 3 changed"}
+        << QStringList{"music/First (Band).mp3", "music/Sécond (Bänd).ogg",
+                       "music/more/Third (Other).flac", "!" + kMp3};
+}
+
+// The new name of the MP3 file is taken already: that file keeps its name and the other file
+// keeps its bytes; the rest of the job goes on.
+void TestEndToEnd::renameNeverOverwrites() {
+    const QString taken = "music/02 - first song.mp3";
+    QFile file(path(taken));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("keep me") == 7);
+    file.close();
+    useInput("files");
+    apply("cmbNew=N - T");
+    press("cmdGo");
+    QVERIFY2(launcher_->output.contains(kMp3.section('/', 1)), qPrintable(launcher_->output));
+    QCOMPARE(launcher_->status, 1);
+    for (const QString& expectation :
+         QStringList{kMp3 + ": TITLE=first song", "music/02 - another song.ogg",
+                     "music/more/01 - third song.flac"})
+        check(expectation);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+}
+
+void TestEndToEnd::playlistJobs_data() {
+    addColumns();
+    // The worked example's shape, saved into a folder whose name the interpreter would expand.
+    QTest::newRow("one from all files, custom name, folder with %")
+        << "files" << QStringList{"optOneplaylist",        "txtPath=$ROOT/100% Lists",
+                                  "cmbMethod=tracknumber", "chkSecond",
+                                  "cmbMethod2=title",      "optNameCustom",
+                                  "txtCustomName=Best of"}
+        << QStringList{}
+        << QStringList{"100% Lists/Best of.m3u => " + kFlac + " | " + kOgg + " | " + kMp3};
+    QTest::newRow("one per directory, directory name")
+        << "files" << QStringList{"optPlaylist", "optNameDir"} << QStringList{}
+        << QStringList{"music/music.m3u => " + kMp3 + " | " + kOgg,
+                       "music/more/more.m3u => " + kFlac};
+}
+
+void TestEndToEnd::viewAndHelp_data() {
+    QTest::addColumn<QString>("button");
+    addColumns();
+    // The tabs play no part in View.
+    QTest::newRow("view files") << "cmdView"
+                                << "files" << QStringList{"chkRemove"}
+                                << QStringList{"ARTIST: the band", "TITLE: first song",
+                                               "TITLE: another song"}
+                                << QStringList{"unchanged"};
+    QTest::newRow("view folder with subfolders")
+        << "cmdView"
+        << "folder+sub" << QStringList{} << QStringList{"TITLE: third song", "ARTIST: other"}
+        << QStringList{"unchanged"};
+    QTest::newRow("help") << "cmdHelp"
+                          << "none" << QStringList{}
+                          << QStringList{"Usage: orvo", "--rentag", "--oneplaylist", "--sortdesc"}
+                          << QStringList{"unchanged"};
+}
+
+void TestEndToEnd::viewAndHelp() {
+    QFETCH(QString, button);
+    runTableRow(qPrintable(button));
+}
+
+// The job script names the job files by their full paths; a temporary folder whose name the
+// interpreter would expand must still lead the tool to exactly these files.
+void TestEndToEnd::temporaryFolderWithPercent() {
+    QVERIFY(QDir().mkpath(path("tmp 100% %HOME%")));
+    qputenv("TMPDIR", QFile::encodeName(path("tmp 100% %HOME%")));
+    useInput("files");
+    apply("txtArtist=Example Artist");
+    press("cmdGo");
+    QVERIFY2(launcher_->status == 0, qPrintable(launcher_->output));
+    check(kFlac + ": ARTIST=Example Artist");
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "test_endtoend.moc"
