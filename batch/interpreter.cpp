@@ -61,8 +61,11 @@ Interpreter::Interpreter(QString scriptPath)
     : scriptPath_(std::move(scriptPath)), environment_(QProcessEnvironment::systemEnvironment()) {}
 
 int Interpreter::Run(const QByteArray& script) {
-    for (const QString& line : ScriptLines(script))
+    for (const QString& line : ScriptLines(script)) {
+        if (stopped_)
+            break;
         RunLine(line);
+    }
     return status_;
 }
 
@@ -157,12 +160,15 @@ int Interpreter::ChangeFolder(const QString& rest, const Output& out) {
         return 0;
     }
     const QFileInfo target(QDir::current(), folder);
-    if (!target.isDir()) {
-        PrintError(QStringLiteral("The system cannot find the path specified."));
-        return 1;
-    }
-    if (!QDir::setCurrent(target.absoluteFilePath())) {
-        PrintError(QStringLiteral("Access is denied."));
+    QString failure;
+    if (!target.isDir())
+        failure = QStringLiteral("The system cannot find the path specified.");
+    else if (!QDir::setCurrent(target.absoluteFilePath()))
+        failure = QStringLiteral("Access is denied.");
+    if (!failure.isEmpty()) {
+        PrintError(failure);
+        PrintError(QStringLiteral("The job stops here, so that nothing runs in the wrong folder."));
+        stopped_ = true;
         return 1;
     }
     return 0;

@@ -20,7 +20,8 @@ class Interpreter {
 public:
     explicit Interpreter(QString scriptPath);
 
-    // Runs every line of the script and returns the status of the last command.
+    // Runs the lines of the script and returns the status of the last command. A cd that fails
+    // ends the script: every later line (the tool call above all) expects to run in that folder.
     int Run(const QByteArray& script);
 
 private:
@@ -39,6 +40,7 @@ private:
     QProcessEnvironment environment_;
     bool echo_ = true;
     int status_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace orvo

@@ -228,14 +228,10 @@ void TestOrvoBatch::scripts_data() {
         << QByteArray("@echo off\r\nnosuch a\r\norvo b\r\n")
         << QStringList{"run ROOT/work", "arg b"} << "the tool speaks\n"
         << unknown.arg("nosuch") << 0;
-    QTest::newRow("missing folder, the tool runs in the old one")
-        << QByteArray("@echo off\r\ncd \"ROOT/nope\"\r\norvo b\r\n")
-        << QStringList{"run ROOT/work", "arg b"} << "the tool speaks\n"
+    QTest::newRow("missing folder stops the job before the tool runs")
+        << QByteArray("@echo off\r\ncd \"ROOT/nope\"\r\norvo b\r\npause\r\n") << QStringList{} << ""
         << "The system cannot find the path specified.\n"
-        << 0;
-    QTest::newRow("status of a failed cd")
-        << QByteArray("@echo off\r\ncd \"ROOT/nope\"\r\n") << QStringList{} << ""
-        << "The system cannot find the path specified.\n"
+           "The job stops here, so that nothing runs in the wrong folder.\n"
         << 1;
     QTest::newRow("status of a program") << QByteArray("@echo off\r\norvo\r\nfail\r\n")
                                          << QStringList{"run ROOT/work"} << "the tool speaks\n"
