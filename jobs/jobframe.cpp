@@ -4,6 +4,8 @@
 #include "helpers.h"
 #include "platform/launcher.h"
 
+#include <QDir>
+
 namespace orvo {
 
 namespace {
@@ -86,6 +88,16 @@ void AddJobFiles(JobPlan& plan, const QString& tempFolder, const QString& option
     plan.files.append({plan.script, script});
 }
 
+// The drive line is the first two characters of the playlist folder: of a relative folder such as
+// "ls-lists" they would run as a command of their own. The script starts in this program's current
+// folder, so the same folder written in full changes into the same place.
+ControlValues WithAbsolutePlaylistFolder(ControlValues controls) {
+    const QString folder = controls.text("txtPath");
+    if (!folder.isEmpty() && QDir::isRelativePath(folder))
+        controls.set("txtPath", QDir::toNativeSeparators(QDir::current().absoluteFilePath(folder)));
+    return controls;
+}
+
 } // namespace
 
 QStringList CleanedControls(int tab) {
@@ -131,9 +143,10 @@ JobPlan PlanGo(const JobInput& input, const QString& tempFolder, const OsVersion
         options = ComposeRenameOptions(controls);
         break;
     default: {
-        const PlaylistOptions playlist = ComposePlaylistOptions(controls);
-        if (!playlist.folderChangeLines.isEmpty() && !JobFilesCanCarry(controls.text("txtPath"))) {
-            plan.message = RefusedPathMessage(controls.text("txtPath"));
+        const ControlValues tab = WithAbsolutePlaylistFolder(controls);
+        const PlaylistOptions playlist = ComposePlaylistOptions(tab);
+        if (!playlist.folderChangeLines.isEmpty() && !JobFilesCanCarry(tab.text("txtPath"))) {
+            plan.message = RefusedPathMessage(tab.text("txtPath"));
             return plan;
         }
         for (const QString& line : playlist.folderChangeLines)

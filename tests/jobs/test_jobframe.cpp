@@ -57,6 +57,7 @@ private Q_SLOTS:
     void goWorkedExampleFilesMode();
     void goWorkedExampleDirectoryMode();
     void goPlaylistWorkedExample();
+    void relativePlaylistFolder();
     void inputChecks_data();
     void inputChecks();
     void cleaningOnlyTouchesTheCurrentTab();
@@ -129,6 +130,21 @@ void TestJobFrame::goPlaylistWorkedExample() {
     QCOMPARE(Bytes(plan, kTemp + "Go.bat"),
              QByteArray("@echo off\r\n/m\r\ncd \"/media/d/Lists\"\r\n"
                         "orvo @\"/tmp/job/Filelist.txt\" @\"/tmp/job/Options.txt\"\r\npause\r\n"));
+}
+
+void TestJobFrame::relativePlaylistFolder() {
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    JobInput input = TwoFiles();
+    input.currentTab = 2;
+    input.controls.set("optPlaylists", true);
+    input.controls.set("txtPath", "ls-lists");
+    const QByteArray script = Bytes(PlanGo(input, kTemp, k98), kTemp + "Go.bat");
+    QDir::setCurrent(old);
+    const QByteArray folder = QDir(dir.path()).absoluteFilePath("ls-lists").toLocal8Bit();
+    QCOMPARE(script, "@echo off\r\n" + folder.left(2) + "\r\ncd \"" + folder +
+                         "\"\r\norvo @\"/tmp/job/Filelist.txt\" @\"/tmp/job/Options.txt\"\r\n");
 }
 
 void TestJobFrame::inputChecks_data() {
