@@ -27,6 +27,12 @@ QString RefusedPathMessage(const QString& path) {
            path;
 }
 
+// The command interpreter expands % even inside quotes; doubled, it stands for itself.
+QString ScriptPath(const QString& path) {
+    QString escaped = path;
+    return escaped.replace(QChar('%'), QStringLiteral("%%"));
+}
+
 // The two input checks, shared by Go and View. Returns the message, or the empty text.
 QString CheckInput(const JobInput& input) {
     const ControlValues& c = input.controls;
@@ -37,9 +43,12 @@ QString CheckInput(const JobInput& input) {
     return {};
 }
 
-// Refuses the input paths that the job files cannot carry.
-QString CheckInputPaths(const JobInput& input) {
+// Refuses the input paths, and the temporary folder that the job script names, when the job
+// files cannot carry them.
+QString CheckInputPaths(const JobInput& input, const QString& tempFolder) {
     const ControlValues& c = input.controls;
+    if (!JobFilesCanCarry(tempFolder))
+        return RefusedPathMessage(tempFolder);
     if (c.chosen("optFiles")) {
         for (const FileListItem& item : input.files) {
             if (!JobFilesCanCarry(item.path()))
@@ -61,7 +70,7 @@ QString FileListText(const QList<FileListItem>& files) {
 QString ToolCall(const QStringList& atFiles) {
     QString line = "orvo";
     for (const QString& file : atFiles)
-        line += " @" + Quoted(file);
+        line += " @" + Quoted(ScriptPath(file));
     return line;
 }
 
@@ -141,7 +150,7 @@ JobPlan PlanGo(const JobInput& input, const QString& tempFolder, const OsVersion
     }
     }
 
-    plan.message = CheckInputPaths(input);
+    plan.message = CheckInputPaths(input, tempFolder);
     if (!plan.message.isEmpty())
         return plan;
 
@@ -158,7 +167,7 @@ JobPlan PlanView(const JobInput& input, const QString& tempFolder, const OsVersi
     JobPlan plan;
     plan.message = CheckInput(input);
     if (plan.message.isEmpty())
-        plan.message = CheckInputPaths(input);
+        plan.message = CheckInputPaths(input, tempFolder);
     if (!plan.message.isEmpty())
         return plan;
 
