@@ -293,7 +293,11 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
 
 std::string PlaylistEntry(const std::string& folder, const std::string& file) {
     const std::string prefix = folder == "/" ? folder : folder + "/";
-    return file.compare(0, prefix.size(), prefix) == 0 ? file.substr(prefix.size()) : file;
+    if (file.compare(0, prefix.size(), prefix) != 0)
+        return file;
+    const std::string relative = file.substr(prefix.size());
+    // A line that begins with # would be read as a comment.
+    return !relative.empty() && relative[0] == '#' ? "./" + relative : relative;
 }
 
 void MakePlaylists(const std::vector<std::string>& files, const Options& options,

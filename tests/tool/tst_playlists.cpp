@@ -138,6 +138,8 @@ void TestPlaylists::entriesOutsideTheFolderStayAbsolute() {
     QCOMPARE(orvo::PlaylistEntry("/m/lists", "/m/listsx/b.mp3"), std::string("/m/listsx/b.mp3"));
     QCOMPARE(orvo::PlaylistEntry("/m/lists", "/m/b.mp3"), std::string("/m/b.mp3"));
     QCOMPARE(orvo::PlaylistEntry("/", "/b.mp3"), std::string("b.mp3"));
+    // A line that begins with # is a comment in a playlist.
+    QCOMPARE(orvo::PlaylistEntry("/m", "/m/#1 Hit.mp3"), std::string("./#1 Hit.mp3"));
 }
 
 QObject* MakePlaylistTest() {
