@@ -1,10 +1,10 @@
 #include "tagrun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -81,7 +81,8 @@ bool SameBytes(const std::string& a, const std::string& b) {
     while (x && y) {
         x.read(bx.data(), std::streamsize(bx.size()));
         y.read(by.data(), std::streamsize(by.size()));
-        if (x.gcount() != y.gcount() || !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin()))
+        if (x.gcount() != y.gcount() ||
+            !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin()))
             return false;
     }
     return x.eof() && y.eof();

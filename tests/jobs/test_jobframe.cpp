@@ -298,7 +298,8 @@ void TestJobFrame::tempFolderInTheScript() {
              QByteArray("@echo off\r\norvo @\"/tmp/100%% job/Options.txt\"\r\n"));
 
     const QString quoted = "/tmp/a\" b/";
-    for (const JobPlan& refused : {PlanGo(TwoFiles(), quoted, k98), PlanView(dirJob, quoted, k98)}) {
+    for (const JobPlan& refused :
+         {PlanGo(TwoFiles(), quoted, k98), PlanView(dirJob, quoted, k98)}) {
         QVERIFY(refused.files.isEmpty());
         QVERIFY(refused.message.contains(quoted));
     }
