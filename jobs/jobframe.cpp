@@ -29,6 +29,12 @@ QString RefusedPathMessage(const QString& path) {
            path;
 }
 
+// The command interpreter expands % even inside quotes; doubled, it stands for itself.
+QString ScriptPath(const QString& path) {
+    QString escaped = path;
+    return escaped.replace(QChar('%'), QStringLiteral("%%"));
+}
+
 // The two input checks, shared by Go and View. Returns the message, or the empty text.
 QString CheckInput(const JobInput& input) {
     const ControlValues& c = input.controls;
@@ -39,9 +45,12 @@ QString CheckInput(const JobInput& input) {
     return {};
 }
 
-// Refuses the input paths that the job files cannot carry.
-QString CheckInputPaths(const JobInput& input) {
+// Refuses the input paths, and the temporary folder that the job script names, when the job
+// files cannot carry them.
+QString CheckInputPaths(const JobInput& input, const QString& tempFolder) {
     const ControlValues& c = input.controls;
+    if (!JobFilesCanCarry(tempFolder))
+        return RefusedPathMessage(tempFolder);
     if (c.chosen("optFiles")) {
         for (const FileListItem& item : input.files) {
             if (!JobFilesCanCarry(item.path()))
@@ -60,12 +69,10 @@ QString FileListText(const QList<FileListItem>& files) {
     return text;
 }
 
-// The command interpreter expands % even inside quotes; doubled, it stands for itself, so the
-// tool gets the job files of a temporary folder such as "/tmp/100% x" and no other.
 QString ToolCall(const QStringList& atFiles) {
     QString line = "orvo";
-    for (QString file : atFiles)
-        line += " @" + Quoted(file.replace(QChar('%'), QStringLiteral("%%")));
+    for (const QString& file : atFiles)
+        line += " @" + Quoted(ScriptPath(file));
     return line;
 }
 
@@ -156,7 +163,7 @@ JobPlan PlanGo(const JobInput& input, const QString& tempFolder, const OsVersion
     }
     }
 
-    plan.message = CheckInputPaths(input);
+    plan.message = CheckInputPaths(input, tempFolder);
     if (!plan.message.isEmpty())
         return plan;
 
@@ -173,7 +180,7 @@ JobPlan PlanView(const JobInput& input, const QString& tempFolder, const OsVersi
     JobPlan plan;
     plan.message = CheckInput(input);
     if (plan.message.isEmpty())
-        plan.message = CheckInputPaths(input);
+        plan.message = CheckInputPaths(input, tempFolder);
     if (!plan.message.isEmpty())
         return plan;
 

@@ -12,7 +12,8 @@ named by itself is taken whatever its extension. Without options the tags are sh
 Inputs
   --recursive        folders also give the files of their subfolders
   --test             change nothing on disk; print what would change, file by file
-  --help             print this help
+  --help, -h         print this help
+  --                 every word after it is a file or folder, even one that begins with -
 
 Tags
   --artist "TEXT"    set the artist (an empty TEXT removes the field; so for all fields)

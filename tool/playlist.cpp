@@ -189,7 +189,7 @@ bool SameContents(const std::string& path, const std::string& text) {
 class PlaylistMaker {
 public:
     PlaylistMaker(const Options& o, Console& c) : o_(o), console_(c) {
-        tally_.failed = c.failures(); // inputs that gave no file
+        failedFiles_ = c.failures(); // inputs that gave no file
     }
     void read(const std::vector<std::string>& files);
     std::vector<Playlist> group();
@@ -199,7 +199,8 @@ private:
     const Options& o_;
     Console& console_;
     std::vector<Entry> entries_;
-    Tally tally_;
+    Tally tally_; // of playlists
+    int failedFiles_ = 0;
 };
 
 void PlaylistMaker::read(const std::vector<std::string>& files) {
@@ -215,7 +216,7 @@ void PlaylistMaker::read(const std::vector<std::string>& files) {
             audio = AudioFile::OpenOnDisk(file, true, false, error);
         if (!audio) {
             console_.fail(file, error);
-            ++tally_.failed;
+            ++failedFiles_;
             continue;
         }
         e.info = ReadAudioInfo(*audio);
@@ -281,14 +282,22 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
                 out << "  " << PlaylistEntry(p.folder, e->path) << '\n';
         ++tally_.changed;
     }
-    console_.out() << SummaryLine(tally_, o_.test, "playlist") << '\n';
+    console_.out() << SummaryLine(tally_, o_.test, "playlist");
+    if (failedFiles_ > 0)
+        console_.out() << "; " << failedFiles_ << (failedFiles_ == 1 ? " file" : " files")
+                       << " failed";
+    console_.out() << '\n';
 }
 
 } // namespace
 
 std::string PlaylistEntry(const std::string& folder, const std::string& file) {
     const std::string prefix = folder == "/" ? folder : folder + "/";
-    return file.compare(0, prefix.size(), prefix) == 0 ? file.substr(prefix.size()) : file;
+    if (file.compare(0, prefix.size(), prefix) != 0)
+        return file;
+    const std::string relative = file.substr(prefix.size());
+    // A line that begins with # would be read as a comment.
+    return !relative.empty() && relative[0] == '#' ? "./" + relative : relative;
 }
 
 void MakePlaylists(const std::vector<std::string>& files, const Options& options,

@@ -1,5 +1,6 @@
 #include "scheme.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace orvo {
@@ -55,9 +56,13 @@ bool CheckNewScheme(const QString& scheme, SchemeUse use, std::string& error) {
     return true;
 }
 
-// The last `depth` folder names and the stem of `stemPath`, joined by '/'.
+// The last `depth` folder names and the stem of `stemPath`, joined by '/'. The folders are those
+// the file really lies in, also for a relative path such as "./01 - Title".
 QString Subject(const std::string& stemPath, int depth) {
-    const QStringList parts = QString::fromLocal8Bit(stemPath).split('/');
+    QString path = QString::fromLocal8Bit(stemPath);
+    if (depth > 0)
+        path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    const QStringList parts = path.split('/');
     return parts.mid(std::max<qsizetype>(0, parts.size() - depth - 1)).join('/');
 }
 

@@ -1,9 +1,11 @@
 #include "tagrun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -72,6 +74,20 @@ bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::strin
     return true;
 }
 
+// Whether two files hold the same bytes; read in pieces, for files too large for memory.
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::vector<char> bx(1 << 20), by(1 << 20);
+    while (x && y) {
+        x.read(bx.data(), std::streamsize(bx.size()));
+        y.read(by.data(), std::streamsize(by.size()));
+        if (x.gcount() != y.gcount() ||
+            !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin()))
+            return false;
+    }
+    return x.eof() && y.eof();
+}
+
 struct Report {
     std::string path;
     std::vector<std::string> notes;
@@ -95,6 +111,8 @@ private:
     bool edit(TagLib::File& file, const TagChange& change, Report& r);
     void changeInMemory(const std::string& target, const TagChange& change, Report& r);
     void changeOnCopy(const std::string& target, const TagChange& change, Report& r);
+    std::vector<TagBlock> tagsToRemove(const AudioFile& audio) const;
+    void noteRemoved(const std::vector<TagBlock>& removed, Report& r) const;
     void flush();
     void print(const Report& r, const std::string& commitError);
 
@@ -142,6 +160,22 @@ bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
     return true;
 }
 
+// The tags that a removal takes away: all of them, or the ID3v2 tags only; none when tagging.
+std::vector<TagBlock> TagWriter::tagsToRemove(const AudioFile& audio) const {
+    std::vector<TagBlock> tags;
+    if (o_.mode == Mode::Tag)
+        return tags;
+    for (TagBlock& b : DescribeTags(audio))
+        if (o_.mode == Mode::Remove || b.kind.rfind("ID3v2", 0) == 0)
+            tags.push_back(std::move(b));
+    return tags;
+}
+
+void TagWriter::noteRemoved(const std::vector<TagBlock>& removed, Report& r) const {
+    for (const TagBlock& b : removed)
+        r.notes.push_back("removed: " + b.kind + " tag");
+}
+
 bool TagWriter::edit(TagLib::File& file, const TagChange& change, Report& r) {
     if (o_.mode == Mode::Tag)
         return ApplyTagChange(file, change, r.notes, r.error);
@@ -155,20 +189,16 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
     auto audio = AudioFile::OpenInMemory(target, before, r.error);
     if (!audio)
         return;
-    std::vector<TagBlock> had;
-    if (o_.mode != Mode::Tag)
-        had = DescribeTags(*audio);
+    const std::vector<TagBlock> had = tagsToRemove(*audio);
     if (!edit(audio->file(), change, r))
         return;
     r.changed = audio->memoryData() != before;
-    for (const TagBlock& b : had)
-        if (r.changed && (o_.mode == Mode::Remove || b.kind.rfind("ID3v2", 0) == 0))
-            r.notes.push_back("removed: " + b.kind + " tag");
+    if (r.changed)
+        noteRemoved(had, r);
     if (r.changed && !o_.test)
         r.staged = replacer_.stage(target, audio->memoryData(), r.error);
 }
 
-// For files too large to hold in memory: the change is made on a copy, which is then staged.
 // For files too large to hold in memory: the change is made on a copy, which is then staged.
 // A test run sets the fields on the tags as read, without saving: for these files the notes,
 // not the bytes, tell whether anything would change.
@@ -180,23 +210,30 @@ void TagWriter::changeOnCopy(const std::string& target, const TagChange& change,
         if (o_.mode == Mode::Tag)
             ApplyTagChange(audio->file(), change, r.notes, r.error, false);
         else
-            for (const TagBlock& b : DescribeTags(*audio))
-                if (o_.mode == Mode::Remove || b.kind.rfind("ID3v2", 0) == 0)
-                    r.notes.push_back("removed: " + b.kind + " tag");
+            noteRemoved(tagsToRemove(*audio), r);
         r.changed = !r.notes.empty();
         return;
     }
     std::string temp;
     if (!replacer_.makeCopy(target, temp, r.error))
         return;
+    std::vector<TagBlock> had;
     {
         auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error, target);
+        if (audio)
+            had = tagsToRemove(*audio);
         if (!audio || !edit(audio->file(), change, r)) {
             replacer_.discard(temp);
             return;
         }
     }
-    r.changed = true;
+    // As in memory, a file whose bytes stay the same is left alone.
+    r.changed = !SameBytes(target, temp);
+    if (!r.changed) {
+        replacer_.discard(temp);
+        return;
+    }
+    noteRemoved(had, r);
     r.staged = replacer_.stageCopied(target, temp, r.error);
 }
 

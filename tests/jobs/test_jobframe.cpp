@@ -66,6 +66,7 @@ private Q_SLOTS:
     void refusedPaths_data();
     void refusedPaths();
     void viewAndHelp();
+    void tempFolderInTheScript();
     void carryOutWritesAndStarts();
     void carryOutStopsOnAFailedWrite();
     void carryOutReportsALaunchFailure();
@@ -295,6 +296,29 @@ void TestJobFrame::viewAndHelp() {
     QCOMPARE(plan.script, kTemp + "Help.bat");
     QCOMPARE(Bytes(PlanHelp(kTemp, k98), kTemp + "Help.bat"),
              QByteArray("@echo off\r\nOrvo.exe --help | more\r\n"));
+}
+
+// The interpreter expands % inside quotes too, so the script names the job files with %% while
+// they are written under their real names; a folder with a quote cannot be named at all.
+void TestJobFrame::tempFolderInTheScript() {
+    const QString temp = "/tmp/100% job/";
+    JobPlan plan = PlanGo(TwoFiles(), temp, k98);
+    QCOMPARE(Paths(plan),
+             (QStringList{temp + "Options.txt", temp + "Filelist.txt", temp + "Go.bat"}));
+    QCOMPARE(Bytes(plan, temp + "Go.bat"),
+             QByteArray("@echo off\r\norvo @\"/tmp/100%% job/Filelist.txt\" "
+                        "@\"/tmp/100%% job/Options.txt\"\r\n"));
+    JobInput dirJob;
+    dirJob.controls = {{"optDir", true}, {"txtPathInput", "/m"}};
+    QCOMPARE(Bytes(PlanView(dirJob, temp, k98), temp + "Go.bat"),
+             QByteArray("@echo off\r\norvo @\"/tmp/100%% job/Options.txt\"\r\n"));
+
+    const QString quoted = "/tmp/a\" b/";
+    for (const JobPlan& refused :
+         {PlanGo(TwoFiles(), quoted, k98), PlanView(dirJob, quoted, k98)}) {
+        QVERIFY(refused.files.isEmpty());
+        QVERIFY(refused.message.contains(quoted));
+    }
 }
 
 void TestJobFrame::carryOutWritesAndStarts() {

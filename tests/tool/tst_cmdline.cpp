@@ -144,12 +144,14 @@ void TestCommandLine::helpNamesEveryOption() {
     const RunResult r = Run({"--help"});
     QCOMPARE(r.status, 0);
     const QString help = QString::fromStdString(r.out);
-    for (const char* option :
-         {"--remove", "--removeid3v2", "--test",     "--auto",        "--scheme",    "--album",
-          "--artist", "--title",       "--year",     "--genre",       "--comment",   "-t ",
-          "--caps",   "--Caps",        "--oldtype",  "--ape2",        "--rentag",    "--autoscheme",
-          "--rename", "--move",        "--playlist", "--oneplaylist", "--playlists", "--sort ",
-          "--sort+",  "--sortdesc",    "--dirname",  "--plname",      "--recursive", "--help"})
+    for (const char* option : {"--remove",    "--removeid3v2", "--test",      "--auto",
+                               "--scheme",    "--album",       "--artist",    "--title",
+                               "--year",      "--genre",       "--comment",   "-t ",
+                               "--caps",      "--Caps",        "--oldtype",   "--ape2",
+                               "--rentag",    "--autoscheme",  "--rename",    "--move",
+                               "--playlist",  "--oneplaylist", "--playlists", "--sort ",
+                               "--sort+",     "--sortdesc",    "--dirname",   "--plname",
+                               "--recursive", "--help",        "-h ",         "-- "})
         QVERIFY2(help.contains(option), option);
     for (const std::string& key : orvo::SortKeys())
         QVERIFY2(help.contains(QString::fromStdString(key)), key.c_str());

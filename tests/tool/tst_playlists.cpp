@@ -103,6 +103,12 @@ void TestPlaylists::onePerFolderWithRelativeEntries() {
     // Made again from the same files, the playlists stay as they are.
     r = Run({"--playlist", "--sort", "track", "--recursive", s.path()});
     QVERIFY(r.out.find("2 playlists: 0 changed, 2 unchanged, 0 failed") != std::string::npos);
+    // A file that cannot be read is a failed file, not a failed playlist.
+    r = Run({"--playlist", "--sort", "track", a, b, s.path("one/missing.mp3")});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.out.find("1 playlist: 0 changed, 1 unchanged, 0 failed; 1 file failed\n") !=
+                 std::string::npos,
+             r.out.c_str());
 }
 
 void TestPlaylists::perAlbumAndNaming() {
@@ -132,6 +138,8 @@ void TestPlaylists::entriesOutsideTheFolderStayAbsolute() {
     QCOMPARE(orvo::PlaylistEntry("/m/lists", "/m/listsx/b.mp3"), std::string("/m/listsx/b.mp3"));
     QCOMPARE(orvo::PlaylistEntry("/m/lists", "/m/b.mp3"), std::string("/m/b.mp3"));
     QCOMPARE(orvo::PlaylistEntry("/", "/b.mp3"), std::string("b.mp3"));
+    // A line that begins with # is a comment in a playlist.
+    QCOMPARE(orvo::PlaylistEntry("/m", "/m/#1 Hit.mp3"), std::string("./#1 Hit.mp3"));
 }
 
 QObject* MakePlaylistTest() {

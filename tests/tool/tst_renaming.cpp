@@ -26,6 +26,7 @@ private slots:
     void neverOverwrites();
     void testModeForeseesCollisions();
     void movesIntoSubfolders();
+    void oldSchemeReadsTheFoldersOfRelativePaths();
     void renameNoReplaceRefusesExistingName();
 };
 
@@ -112,6 +113,19 @@ void TestRenaming::movesIntoSubfolders() {
     r = Run({"--rentag", "--move", "--scheme", "A/L/T", g});
     QCOMPARE(r.status, 1);
     QVERIFY(QFile::exists(g));
+}
+
+// Run inside the album folder: "./01 - Song" and "02 - Tune" still lie in the folder Band.
+void TestRenaming::oldSchemeReadsTheFoldersOfRelativePaths() {
+    Scratch s;
+    s.add("mp3", "Band/01 - Song.mp3");
+    s.add("mp3", "Band/02 - Tune.mp3");
+    QDir::setCurrent(s.path("Band"));
+    const RunResult r =
+        Run({"--rename", "A - T", "--scheme", "A/N - T", "./01 - Song.mp3", "02 - Tune.mp3"});
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QCOMPARE(QDir(s.path("Band")).entryList(QDir::Files),
+             (QStringList{"Band - Song.mp3", "Band - Tune.mp3"}));
 }
 
 void TestRenaming::renameNoReplaceRefusesExistingName() {

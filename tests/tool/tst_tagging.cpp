@@ -244,12 +244,21 @@ void TestTagging::largeFileIsChangedOnACopy() {
     const RunResult test = Run({"--title", "Large", "--test", f});
     const QByteArray afterTest = ReadAll(f);
     const RunResult r = Run({"--title", "Large", f});
+    const QByteArray afterChange = ReadAll(f);
+    const QString title = TagField(f, "TITLE");
+    const RunResult again = Run({"--title", "Large", f}); // nothing left to change
+    const QByteArray afterAgain = ReadAll(f);
+    const RunResult removal = Run({"--remove", f});
     orvo::SetInMemoryLimit(64LL << 20);
     QVERIFY2(test.out.find("title: \"\" -> \"Large\"") != std::string::npos, test.out.c_str());
     QCOMPARE(afterTest, before);
     QCOMPARE(r.status, 0);
-    QVERIFY(ReadAll(f) != before);
-    QCOMPARE(TagField(f, "TITLE"), QString("Large"));
+    QVERIFY(afterChange != before);
+    QCOMPARE(title, QString("Large"));
+    QVERIFY2(again.out.find("0 changed, 1 unchanged") != std::string::npos, again.out.c_str());
+    QCOMPARE(afterAgain, afterChange);
+    QVERIFY2(removal.out.find("removed: Vorbis comment tag") != std::string::npos,
+             removal.out.c_str());
     QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
