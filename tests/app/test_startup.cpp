@@ -289,6 +289,11 @@ void TestStartup::restoredStart_data() {
         << QStringList{"optName=False",        "optTag=True",      "Label4:disabled",
                        "optNameDir=False",     "optNameTags=True", "txtCustomName:disabled",
                        "optOneplaylist=False", "optPlaylist=True", "txtPath:disabled"};
+    // A button that starts selected and is restored selected runs its reaction all the same.
+    QTest::newRow("options selected at the start")
+        << QStringList{"[Control Data]", "frmMain.optNameCustom.Value=False",
+                       "frmMain.optNameDir.Value=False", "frmMain.optNameTags.Value=True"}
+        << QStringList{"optNameTags=True", "txtCustomName:disabled"};
     // optNameCustom comes before optNameDir in the restore order.
     QTest::newRow("two options of a group True")
         << QStringList{"[Control Data]", "frmMain.optNameDir.Value=True",
