@@ -1,12 +1,13 @@
 #pragma once
 
+#include "settings/form.h" // kTwipsPerPixel, shared with the settings file's geometry
+
 #include <QRect>
 
 namespace orvo {
 
 // Places and sizes of the windows are kept in twips, 15 to a pixel (Qt scales pixels on
 // high-density screens).
-inline constexpr int kTwipsPerPixel = 15;
 
 // Twips to whole pixels, rounded to the nearest.
 int TwipsToPixels(double twips);
