@@ -5,7 +5,6 @@
 
 #include "mainwindow.h"
 
-#include "filelistview.h"
 #include "formsettings.h"
 #include "presetcombos.h"
 #include "presetlists.h"
@@ -61,17 +60,6 @@ void ApplyDefaults(const MainWindow& window) {
         Select(window, "optPlaylist");
 }
 
-// The file list in files mode, the directory frame over the same place in directory mode.
-void ShowInputArea(const MainWindow& window) {
-    const bool files = Selected(window, "optFiles");
-    window.control("Frame2")->setVisible(!files);
-    window.control("lvMp3")->setVisible(files);
-    const bool directory = Selected(window, "optDir");
-    window.fileList()->setDirectoryMode(directory);
-    if (directory)
-        Disable(window, {"cmdAdd", "cmdClear", "cmdRmv"});
-}
-
 // Only disables where the restored values ask for it: what the reactions during the restore
 // have disabled stays so. The secondary sort box alone is set both ways.
 void ApplyEnabledStates(const MainWindow& window) {
@@ -103,7 +91,7 @@ void MainWindow::Form_Load() {
     LoadFormState(form, QString(), false);
     SetAlwaysOnTop(this, isChecked("chkOntop") ? 1 : 0);
     ApplyDefaults(*this);
-    ShowInputArea(*this);
+    ApplyInputMode();
     ApplyEnabledStates(*this);
     HideOtherTabsControls(*this);
     tabControl()->setCurrentTab(0);

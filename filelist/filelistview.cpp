@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -32,6 +33,16 @@ int FittedWidth(const QTreeView* view, int viewportWidth) {
     for (int column = 0; column < last; ++column)
         others += view->columnWidth(column);
     return std::max(viewportWidth - others, view->header()->sectionSizeHint(last));
+}
+
+// The width of the list's viewport. A hidden list lays its viewport out only when it is shown
+// again, so until then the viewport keeps the size it had; the list's own width, which the window
+// keeps up to date, tells the width the viewport will have.
+int ViewportWidth(const QTreeView* view) {
+    if (view->isVisible())
+        return view->viewport()->width();
+    const QScrollBar* bar = view->verticalScrollBar();
+    return view->contentsRect().width() - (bar->isVisibleTo(view) ? bar->sizeHint().width() : 0);
 }
 
 bool IsFitted(const QTreeView* view, int viewportWidth) {
@@ -158,7 +169,7 @@ void FileListView::dropEvent(QDropEvent* event) {
 void FitLastColumn(QTreeView* view) {
     const int last = view->header()->count() - 1;
     if (last >= 0)
-        view->setColumnWidth(last, FittedWidth(view, view->viewport()->width()));
+        view->setColumnWidth(last, FittedWidth(view, ViewportWidth(view)));
 }
 
 QStringList LocalPaths(const QMimeData* data) {

@@ -87,10 +87,11 @@ bool SetOptionValue(QWidget* widget, const QVariant& value) {
     QAbstractButton* button = OptionButton(widget);
     if (!button || (value.typeId() != QMetaType::Bool && !WholeNumber(value)))
         return false;
+    // Set to true, a button runs its reaction also when it was selected already (one that starts
+    // selected and is restored so): it is cleared for a moment and selected again.
+    ClearOption(button);
     if (value.toBool())
         button->setChecked(true);
-    else
-        ClearOption(button);
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace orvo {
 //   "CheckBox"      QCheckBox: Value 0 unchecked, 1 checked, 2 partly checked (another checkable
 //                   button: 0 or 1)
 //   "OptionButton"  QRadioButton (any checkable button): Value true or false; false clears it
-//                   without checking another button of its group
+//                   without checking another button of its group; true selects it, and a
+//                   button selected already is cleared and selected again, so it reacts too
 //   "TextBox"       QLineEdit: Text; PasswordChar empty unless the text is hidden
 //   "ComboBox"      QComboBox: Text, the edit text of an editable box (setting it adds no entry),
 //                   else the current entry (setting it picks an entry of that text)

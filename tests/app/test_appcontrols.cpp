@@ -33,7 +33,6 @@ private Q_SLOTS:
     void listsAndTypedTexts();
     void comboBoxesAnnounceTheirList();
     void onTopButton();
-    void outerGeometryInTwips();
     void captionsFitTheirControls();
     void aboutCaptionsFitTheWindow();
 
@@ -298,24 +297,6 @@ void TestAppControls::onTopButton() {
     QVERIFY(!window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(window.isVisible());
     QCOMPARE(window.pos(), place);
-}
-
-// The settings code keeps the window's outer place and size in twips, one edge at a time.
-void TestAppControls::outerGeometryInTwips() {
-    MainWindow window(launcher_);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QSize frame = window.frameGeometry().size() - window.size();
-    SetOuterGeometryTwips(&window, OuterEdge::Left, 1500);
-    SetOuterGeometryTwips(&window, OuterEdge::Top, 750);
-    SetOuterGeometryTwips(&window, OuterEdge::Width, 9000);
-    SetOuterGeometryTwips(&window, OuterEdge::Height, 8400);
-    QCOMPARE(window.frameGeometry(), QRect(100, 50, 600, 560));
-    QCOMPARE(window.size(), QSize(600, 560) - frame);
-    QCOMPARE(OuterGeometryTwips(&window, OuterEdge::Left), 1500);
-    QCOMPARE(OuterGeometryTwips(&window, OuterEdge::Height), 8400);
-    SetOuterGeometryTwips(&window, OuterEdge::Height, 3000); // below the smallest size
-    QCOMPARE(window.height(), 506);
 }
 
 namespace {

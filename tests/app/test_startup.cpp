@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void restoredStart();
     void onTopFromTheFirstAppearance();
     void closeAndStartAgain();
+    void hiddenListKeepsItsColumnFitted();
     void genresNoticeComesFirst();
     void terminationSignalUnloads(); // near the end: the application quits afterwards
     void quitUnloadsOnce();          // last: the application is quitting afterwards
@@ -291,6 +293,11 @@ void TestStartup::restoredStart_data() {
         << QStringList{"optName=False",        "optTag=True",      "Label4:disabled",
                        "optNameDir=False",     "optNameTags=True", "txtCustomName:disabled",
                        "optOneplaylist=False", "optPlaylist=True", "txtPath:disabled"};
+    // A button that starts selected and is restored selected runs its reaction all the same.
+    QTest::newRow("options selected at the start")
+        << QStringList{"[Control Data]", "frmMain.optNameCustom.Value=False",
+                       "frmMain.optNameDir.Value=False", "frmMain.optNameTags.Value=True"}
+        << QStringList{"optNameTags=True", "txtCustomName:disabled"};
     // optNameCustom comes before optNameDir in the restore order.
     QTest::newRow("two options of a group True")
         << QStringList{"[Control Data]", "frmMain.optNameDir.Value=True",
@@ -429,6 +436,34 @@ void TestStartup::closeAndStartAgain() {
     QCOMPARE(Entries(run.window.control<QComboBox>("cmbOther")), QStringList{"--y"});
     QCOMPARE(run.window.control<QComboBox>("cmbOther")->currentIndex(), -1);
     QVERIFY(run.window.fileList()->items().isEmpty());
+}
+
+// The column is fitted to the list also while directory mode hides it: the list shows a fitted
+// column when files mode is chosen, and a close in directory mode keeps the list's real width.
+void TestStartup::hiddenListKeepsItsColumnFitted() {
+    WriteLines(settingsFile(), {"[Form Data]", "frmMain.Width=9000", "[Control Data]",
+                                "frmMain.optDir.Value=True"});
+    {
+        Session run;
+        run.start();
+        run.window.close();
+    }
+    const QByteArray saved = ReadAll(settingsFile());
+    Session run;
+    run.start();
+    FileListView* list = run.window.fileList();
+    Click(run.window, "optFiles");
+    QCOMPARE(list->columnWidth(0), list->viewport()->width());
+    const QByteArray key = "frmMain.lvMp3.ColumnHeader.Item(1).Width=" +
+                           QByteArray::number(list->viewport()->width() * 15) + "\r\n";
+    QVERIFY2(saved.contains(key), saved.constData());
+
+    list->appendItems(QList<FileListItem>(100, {"/music/", "a.mp3"})); // with a scroll bar
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+    Click(run.window, "optDir");
+    run.window.resize(run.window.width() + 40, run.window.height());
+    Click(run.window, "optFiles");
+    QCOMPARE(list->columnWidth(0), list->viewport()->width());
 }
 
 // The notice comes after the preset lists are read and before anything is restored or shown;

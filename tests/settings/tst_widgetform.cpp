@@ -259,13 +259,16 @@ private slots:
 
     // The handlers run as the values arrive, in the control order; an interlock's effect stays.
     void handlersSeeRestoreOrder() {
-        WriteLines(path_, {"[Control Data]", "frmSmall.cmbScheme.Value=x",
-                           "frmSmall.txtName.Value=abc", "frmSmall.optY.Value=True",
-                           "frmSmall.chkLock.Value=1", "frmSmall.chkA.Value=1"});
+        WriteLines(path_,
+                   {"[Control Data]", "frmSmall.cmbScheme.Value=x", "frmSmall.txtName.Value=abc",
+                    "frmSmall.optY.Value=True", "frmSmall.optP.Value=True",
+                    "frmSmall.chkLock.Value=1", "frmSmall.chkA.Value=1"});
         SmallWindow window;
         window.events.clear();
         window.Load(path_);
-        QCOMPARE(window.events, QStringList({"chkA", "chkLock", "optY", "txtName", "cmbScheme"}));
+        // optP was selected already: set to true, it reacts all the same.
+        QCOMPARE(window.events,
+                 QStringList({"chkA", "chkLock", "optY", "optP", "txtName", "cmbScheme"}));
         QVERIFY(!window.txtName->isEnabled());
     }
 
