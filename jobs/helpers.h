@@ -33,6 +33,8 @@ bool PathExists(const std::optional<QString>& fileName, const std::optional<QStr
 bool WriteTextFile(const QString& text, const QString& path, bool append, QString* error = nullptr);
 
 // The temporary folder (following TMPDIR), ending in the separator; empty when there is none.
+// When other users may write to it (a shared /tmp), it is a subfolder of it that is ours alone
+// ("orvo-frontend-UID"), and empty when that cannot be had.
 QString GetTempFolder();
 
 } // namespace orvo

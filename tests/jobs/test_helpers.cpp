@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace orvo;
 
 class TestHelpers : public QObject {
@@ -97,12 +99,27 @@ void TestHelpers::writeTextFile() {
 }
 
 void TestHelpers::getTempFolder() {
-    QTemporaryDir dir;
+    QTemporaryDir dir; // private to this user: used as it is
     const QByteArray old = qgetenv("TMPDIR");
     qputenv("TMPDIR", dir.path().toLocal8Bit());
     QCOMPARE(GetTempFolder(), dir.path() + '/');
     qputenv("TMPDIR", (dir.path() + '/').toLocal8Bit());
     QCOMPARE(GetTempFolder(), dir.path() + '/');
+
+    // A folder that others may write to, like /tmp, gets a subfolder of our own.
+    const QString shared = dir.filePath("shared");
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    qputenv("TMPDIR", shared.toLocal8Bit());
+    const QString own = shared + QStringLiteral("/orvo-frontend-%1/").arg(::getuid());
+    QCOMPARE(GetTempFolder(), own);
+    QCOMPARE(GetTempFolder(), own);
+    QCOMPARE(QFileInfo(own).permissions() & 0x0077, QFileDevice::Permissions());
+
+    // Someone else's link in its place is never followed.
+    QVERIFY(QDir(own).removeRecursively());
+    QVERIFY(QFile::link(dir.path(), own.chopped(1)));
+    QCOMPARE(GetTempFolder(), QString());
     qputenv("TMPDIR", old);
 }
 
