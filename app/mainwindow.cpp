@@ -217,8 +217,8 @@ namespace {
 bool HaveTempFolder(const QString& folder, const MainWindow::MessageFunction& show) {
     if (!folder.isEmpty())
         return true;
-    show(QStringLiteral("The temporary folder could not be found, so the job files could not be "
-                        "written. Please check the TMPDIR setting."),
+    show(QStringLiteral("No temporary folder of your own could be found, so the job files could "
+                        "not be written. Please check the TMPDIR setting."),
          MainWindow::MessageKind::Failure);
     return false;
 }
