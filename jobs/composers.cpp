@@ -1,5 +1,7 @@
 #include "composers.h"
 
+#include "helpers.h"
+
 #include <array>
 #include <utility>
 
@@ -102,10 +104,7 @@ PlaylistOptions ComposePlaylistOptions(const ControlValues& tab) {
     PlaylistOptions result;
     const QString folder = tab.text("txtPath");
     if (!tab.chosen("optPlaylist") && !folder.isEmpty()) {
-        // The command interpreter expands % even inside quotes; doubled, it stands for itself.
-        QString escaped = folder;
-        escaped.replace(QChar('%'), QStringLiteral("%%"));
-        result.folderChangeLines = {folder.left(2), "cd " + Quoted(escaped)};
+        result.folderChangeLines = {folder.left(2), "cd " + Quoted(ScriptPath(folder))};
     }
 
     QString& options = result.options;

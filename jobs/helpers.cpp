@@ -124,6 +124,11 @@ bool WriteTextFile(const QString& text, const QString& path, bool append, QStrin
     return ok;
 }
 
+QString ScriptPath(const QString& path) {
+    QString escaped = path;
+    return escaped.replace(QChar('%'), QStringLiteral("%%"));
+}
+
 QString GetTempFolder() {
     const QString folder = TrimControlChars(QDir::tempPath());
     if (folder.isEmpty())

@@ -32,6 +32,10 @@ bool PathExists(const std::optional<QString>& fileName, const std::optional<QStr
 // to it. Returns false and describes the failure in *error when the file cannot be written.
 bool WriteTextFile(const QString& text, const QString& path, bool append, QString* error = nullptr);
 
+// A path as a job script must write it: the command interpreter expands % even inside quotes,
+// and a doubled %% stands for one %.
+QString ScriptPath(const QString& path);
+
 // The temporary folder (following TMPDIR), ending in the separator; empty when there is none.
 // When other users may write to it (a shared /tmp), it is a subfolder of it that is ours alone
 // ("orvo-frontend-UID"), and empty when that cannot be had.

@@ -29,12 +29,6 @@ QString RefusedPathMessage(const QString& path) {
            path;
 }
 
-// The command interpreter expands % even inside quotes; doubled, it stands for itself.
-QString ScriptPath(const QString& path) {
-    QString escaped = path;
-    return escaped.replace(QChar('%'), QStringLiteral("%%"));
-}
-
 // The two input checks, shared by Go and View. Returns the message, or the empty text.
 QString CheckInput(const JobInput& input) {
     const ControlValues& c = input.controls;
