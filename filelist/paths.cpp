@@ -41,10 +41,6 @@ QString ExtractFileName(const QString& path) {
     return path.mid(LastSeparator(path) + 1);
 }
 
-bool JobFilesCanCarry(const QString& path) {
-    return !path.contains(QChar('"')) && !path.contains(QChar('\n')) && !path.contains(QChar('\r'));
-}
-
 QString RefusedPathsMessage(const QStringList& paths) {
     QString text = QStringLiteral("These files were not added: their paths contain a double quote "
                                   "or a line break, which the job files cannot carry. Please "

@@ -11,10 +11,6 @@ QString ExtractFolder(const QString& path);
 // The part of the path after its last folder separator, or the whole path when it has none.
 QString ExtractFileName(const QString& path);
 
-// False for a path holding a double quote or a line break: the file list file quotes every path
-// and is read line by line, so such a path would be cut short or split.
-bool JobFilesCanCarry(const QString& path);
-
 // The one message that lists the paths an addition refused.
 QString RefusedPathsMessage(const QStringList& paths);
 

@@ -124,6 +124,10 @@ bool WriteTextFile(const QString& text, const QString& path, bool append, QStrin
     return ok;
 }
 
+bool JobFilesCanCarry(const QString& path) {
+    return !path.contains(QChar('"')) && !path.contains(QChar('\n')) && !path.contains(QChar('\r'));
+}
+
 QString ScriptPath(const QString& path) {
     QString escaped = path;
     return escaped.replace(QChar('%'), QStringLiteral("%%"));

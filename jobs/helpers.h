@@ -32,6 +32,11 @@ bool PathExists(const std::optional<QString>& fileName, const std::optional<QStr
 // to it. Returns false and describes the failure in *error when the file cannot be written.
 bool WriteTextFile(const QString& text, const QString& path, bool append, QString* error = nullptr);
 
+// False for a path holding a double quote or a line break: the job files quote every path and
+// are read line by line, so such a path would end its quoted argument early (and could smuggle
+// words into the tool's command line) or be split.
+bool JobFilesCanCarry(const QString& path);
+
 // A path as a job script must write it: the command interpreter expands % even inside quotes,
 // and a doubled %% stands for one %.
 QString ScriptPath(const QString& path);

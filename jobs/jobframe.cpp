@@ -17,12 +17,6 @@ QString Quoted(const QString& value) {
     return QChar('"') + value + QChar('"');
 }
 
-// A path with a double quote or a line break would end its quoted argument early in the job
-// files and could smuggle words into the tool's command line.
-bool JobFilesCanCarry(const QString& path) {
-    return !path.contains(QChar('"')) && !path.contains(QChar('\n')) && !path.contains(QChar('\r'));
-}
-
 QString RefusedPathMessage(const QString& path) {
     return QStringLiteral("This path contains a double quote or a line break, which the job "
                           "files cannot carry. Please rename it or choose another:\n\n") +
