@@ -9,10 +9,6 @@ namespace orvo {
 
 namespace {
 
-QString Quoted(const QString& value) {
-    return QChar('"') + value + QChar('"');
-}
-
 // The window's "tracknumber" is the tool's "track"; every other key passes as it stands.
 QString SortKey(const QString& key) {
     return key == QLatin1String("tracknumber") ? QStringLiteral("track") : key;

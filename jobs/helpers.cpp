@@ -124,6 +124,10 @@ bool WriteTextFile(const QString& text, const QString& path, bool append, QStrin
     return ok;
 }
 
+QString Quoted(const QString& value) {
+    return QChar('"') + value + QChar('"');
+}
+
 bool JobFilesCanCarry(const QString& path) {
     return !path.contains(QChar('"')) && !path.contains(QChar('\n')) && !path.contains(QChar('\r'));
 }

@@ -32,6 +32,9 @@ bool PathExists(const std::optional<QString>& fileName, const std::optional<QStr
 // to it. Returns false and describes the failure in *error when the file cannot be written.
 bool WriteTextFile(const QString& text, const QString& path, bool append, QString* error = nullptr);
 
+// The value in double quotes, as the job files give every path and text argument.
+QString Quoted(const QString& value);
+
 // False for a path holding a double quote or a line break: the job files quote every path and
 // are read line by line, so such a path would end its quoted argument early (and could smuggle
 // words into the tool's command line) or be split.

@@ -13,10 +13,6 @@ namespace {
 constexpr char kCrLf[] = "\r\n";
 constexpr char kScriptStart[] = "@echo off\r\n";
 
-QString Quoted(const QString& value) {
-    return QChar('"') + value + QChar('"');
-}
-
 QString RefusedPathMessage(const QString& path) {
     return QStringLiteral("This path contains a double quote or a line break, which the job "
                           "files cannot carry. Please rename it or choose another:\n\n") +
