@@ -1,7 +1,7 @@
 #include "aboutwindow.h"
 
 #include "fonts.h"
-#include "twips.h"
+#include "settings/twips.h"
 #include "windowplacement.h"
 
 #include <QDesktopServices>

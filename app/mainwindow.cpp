@@ -9,8 +9,8 @@
 #include "presetediting.h"
 #include "pushcheckbox.h"
 #include "resizelayout.h"
+#include "settings/twips.h"
 #include "tabcontrol.h"
-#include "twips.h"
 #include "windowicon.h"
 #include "windowplacement.h"
 

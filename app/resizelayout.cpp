@@ -1,6 +1,6 @@
 #include "resizelayout.h"
 
-#include "twips.h"
+#include "settings/twips.h"
 
 #include <QWidget>
 

@@ -9,9 +9,6 @@
 
 namespace orvo {
 
-// Twips are 1/1440 inch; a (logical) pixel is 15 of them.
-inline constexpr int kTwipsPerPixel = 15;
-
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
 
 // One control of a form as the settings engine sees it. The engine decides what to keep by the

@@ -1,5 +1,7 @@
 #include "settings/widgetcontrol.h"
 
+#include "settings/twips.h"
+
 #include <QAbstractSlider>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -210,13 +212,12 @@ std::optional<QVariant> ListViewProperty(QWidget* widget, const QString& propert
     if (QHeaderView* header = ColumnHeader(widget)) {
         if (column == 0)
             return QVariant(header->count());
-        return column <= header->count()
-                   ? QVariant(header->sectionSize(column - 1) * kTwipsPerPixel)
-                   : QVariant();
+        return column <= header->count() ? QVariant(PixelsToTwips(header->sectionSize(column - 1)))
+                                         : QVariant();
     }
     // A plain list shows one column, as wide as the list.
     if (auto* list = qobject_cast<QListView*>(widget))
-        return column <= 1 ? QVariant(column == 0 ? 1 : list->viewport()->width() * kTwipsPerPixel)
+        return column <= 1 ? QVariant(column == 0 ? 1 : PixelsToTwips(list->viewport()->width()))
                            : QVariant();
     return QVariant();
 }
@@ -230,7 +231,7 @@ std::optional<bool> SetListViewProperty(QWidget* widget, const QString& property
     const std::optional<int> twips = WholeNumber(value);
     if (!header || column == 0 || column > header->count() || !twips || *twips < 0)
         return false;
-    header->resizeSection(column - 1, qRound(*twips / double(kTwipsPerPixel)));
+    header->resizeSection(column - 1, TwipsToPixels(*twips));
     return true;
 }
 

@@ -1,20 +1,13 @@
 #include "settings/widgetform.h"
 
+#include "settings/twips.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace orvo {
 namespace {
-
-int ToPixels(int twips) {
-    return qRound(twips / double(kTwipsPerPixel));
-}
-
-QRect ToTwips(const QRect& pixels) {
-    return {pixels.x() * kTwipsPerPixel, pixels.y() * kTwipsPerPixel,
-            pixels.width() * kTwipsPerPixel, pixels.height() * kTwipsPerPixel};
-}
 
 constexpr char kTagProperty[] = "Tag";
 
@@ -119,18 +112,18 @@ void WidgetForm::SetState(WindowState state) {
 }
 
 QRect WidgetForm::Geometry() const {
-    return window_ ? ToTwips(window_->frameGeometry()) : QRect();
+    return window_ ? PixelsToTwips(window_->frameGeometry()) : QRect();
 }
 
 // For a window, pos() and move() are the outer frame's corner.
 void WidgetForm::SetLeft(int twips) {
     if (window_)
-        window_->move(ToPixels(twips), window_->pos().y());
+        window_->move(TwipsToPixels(twips), window_->pos().y());
 }
 
 void WidgetForm::SetTop(int twips) {
     if (window_)
-        window_->move(window_->pos().x(), ToPixels(twips));
+        window_->move(window_->pos().x(), TwipsToPixels(twips));
 }
 
 // resize() takes the inner size, so the frame is taken off; before the window is first shown it
@@ -139,18 +132,18 @@ void WidgetForm::SetWidth(int twips) {
     if (!window_)
         return;
     const int frame = FrameExtra(window_).width();
-    window_->resize(qMax(0, ToPixels(twips) - frame), window_->height());
+    window_->resize(qMax(0, TwipsToPixels(twips) - frame), window_->height());
     if (frame == 0)
-        PendingOuterSize::Request(window_, Qt::Horizontal, ToPixels(twips));
+        PendingOuterSize::Request(window_, Qt::Horizontal, TwipsToPixels(twips));
 }
 
 void WidgetForm::SetHeight(int twips) {
     if (!window_)
         return;
     const int frame = FrameExtra(window_).height();
-    window_->resize(window_->width(), qMax(0, ToPixels(twips) - frame));
+    window_->resize(window_->width(), qMax(0, TwipsToPixels(twips) - frame));
     if (frame == 0)
-        PendingOuterSize::Request(window_, Qt::Vertical, ToPixels(twips));
+        PendingOuterSize::Request(window_, Qt::Vertical, TwipsToPixels(twips));
 }
 
 QString WidgetForm::Tag() const {
@@ -172,10 +165,10 @@ QList<QRect> WidgetForm::AvailableScreens() const {
     QList<QRect> areas;
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)
-        areas.append(ToTwips(primary->availableGeometry()));
+        areas.append(PixelsToTwips(primary->availableGeometry()));
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != primary)
-            areas.append(ToTwips(screen->availableGeometry()));
+            areas.append(PixelsToTwips(screen->availableGeometry()));
     }
     return areas;
 }

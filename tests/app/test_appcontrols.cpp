@@ -5,8 +5,8 @@
 #include "dropdowncombobox.h"
 #include "filelistview.h"
 #include "pushcheckbox.h"
+#include "settings/twips.h"
 #include "standins.h"
-#include "twips.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

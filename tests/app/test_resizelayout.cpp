@@ -3,8 +3,8 @@
 
 #include "filelistview.h"
 #include "resizelayout.h"
+#include "settings/twips.h"
 #include "standins.h"
-#include "twips.h"
 
 #include <QHeaderView>
 

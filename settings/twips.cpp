@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "settings/twips.h"
 
 #include <cmath>
 
@@ -10,6 +10,11 @@ int TwipsToPixels(double twips) {
 
 QRect TwipsToPixels(int left, int top, int width, int height) {
     return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
+
+QRect PixelsToTwips(const QRect& pixels) {
+    return {PixelsToTwips(pixels.x()), PixelsToTwips(pixels.y()), PixelsToTwips(pixels.width()),
+            PixelsToTwips(pixels.height())};
 }
 
 } // namespace orvo
