@@ -10,6 +10,7 @@
 #include "pushcheckbox.h"
 #include "resizelayout.h"
 #include "settings/twips.h"
+#include "settings/widgetcontrol.h"
 #include "tabcontrol.h"
 #include "windowicon.h"
 #include "windowplacement.h"
@@ -65,19 +66,6 @@ QWidget* NewWidget(const ControlSpec& spec, QWidget* parent) {
         return new TabControl(TabCaptions(), parent);
     }
     return new QWidget(parent);
-}
-
-// A check box's value as the job code and the settings file count it: 0 unchecked, 1 checked,
-// 2 grayed (Qt counts checked as 2 and partly checked as 1).
-int CheckBoxValue(Qt::CheckState state) {
-    switch (state) {
-    case Qt::Checked:
-        return 1;
-    case Qt::PartiallyChecked:
-        return 2;
-    default:
-        return 0;
-    }
 }
 
 // The start value of a control, set before any rule is connected, so that no rule runs for it.

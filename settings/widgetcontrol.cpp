@@ -29,13 +29,9 @@ std::optional<int> WholeNumber(const QVariant& value) {
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-// Qt numbers a partly checked box 1 and a checked one 2; the settings file has them the other
-// way round.
 QVariant CheckBoxValue(QWidget* widget) {
-    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
-        const Qt::CheckState state = box->checkState();
-        return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
-    }
+    if (auto* box = qobject_cast<QCheckBox*>(widget))
+        return orvo::CheckBoxValue(box->checkState());
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isCheckable())
         return button->isChecked() ? 1 : 0;
     return {};
@@ -245,6 +241,10 @@ QMetaProperty MetaProperty(const QObject* object, const QString& name) {
 }
 
 } // namespace
+
+int CheckBoxValue(Qt::CheckState state) {
+    return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+}
 
 WidgetControl::WidgetControl(QWidget* widget, QString typeName, std::optional<int> index)
     : widget_(widget), typeName_(std::move(typeName)), index_(index) {}
