@@ -1,5 +1,7 @@
 #include "settings/settingslocation.h"
 
+#include "jobs/helpers.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +16,7 @@ QString& FolderOverride() {
 }
 
 QString FileIn(const QString& folder) {
-    return folder + u'/' + QString::fromUtf16(kApplicationTitle) + QStringLiteral(".ini");
+    return folder + u'/' + QString::fromUtf8(kAppTitle) + QStringLiteral(".ini");
 }
 
 bool CanWriteInto(const QString& folder) {
@@ -35,7 +37,7 @@ void SetExecutableFolder(const QString& folder) {
 
 QString UserSettingsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-           QString::fromUtf16(kApplicationTitle);
+           QString::fromUtf8(kAppTitle);
 }
 
 QString SettingsFolder() {

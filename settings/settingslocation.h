@@ -4,10 +4,6 @@
 
 namespace orvo {
 
-// The application title: the settings file is this with ".ini" appended, whatever the
-// executable's own file name.
-inline constexpr char16_t kApplicationTitle[] = u"Orvo frontend";
-
 // The folder of the running executable as the platform reports it (no trailing separator,
 // except for the root folder).
 QString ExecutableFolder();
@@ -26,7 +22,8 @@ QString UserSettingsFolder();
 QString SettingsFolder();
 
 // SettingsFolder(), one separator (always added, also after a root folder) and
-// "Orvo frontend.ini".
+// "Orvo frontend.ini": the application title with ".ini" appended, whatever the executable's own
+// file name.
 QString SettingsFilePath();
 
 } // namespace orvo
