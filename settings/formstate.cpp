@@ -7,10 +7,6 @@
 namespace orvo {
 namespace {
 
-QString Resolve(const QString& fileName) {
-    return fileName.isEmpty() ? SettingsFilePath() : fileName;
-}
-
 // A step that fails (a form or control that throws) ends there; the caller goes on with the
 // next step, and nothing reaches the window's load or close handling.
 template <typename Step> void RunStep(Step&& step) {
@@ -23,7 +19,7 @@ template <typename Step> void RunStep(Step&& step) {
 } // namespace
 
 void SaveFormState(Form& form, const QString& fileName, bool saveTexts) {
-    const QString file = Resolve(fileName);
+    const QString file = ResolveSettingsFile(fileName);
     RunStep([&] { SaveFormGeometry(form, file); });
     RunStep([&] { SaveControlLayout(form, file); });
     RunStep([&] { SaveControlValues(form, file, saveTexts); });
@@ -31,7 +27,7 @@ void SaveFormState(Form& form, const QString& fileName, bool saveTexts) {
 
 void LoadFormState(Form& form, const QString& fileName, bool reset) {
     QString file;
-    RunStep([&] { file = Resolve(fileName); });
+    RunStep([&] { file = ResolveSettingsFile(fileName); });
     if (reset) {
         QFile::remove(file);
         return;

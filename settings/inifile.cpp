@@ -220,10 +220,6 @@ QString FirstCharacters(const QString& text, int limit) {
     return text.left(end);
 }
 
-QString Resolve(const QString& fileName) {
-    return fileName.isEmpty() ? SettingsFilePath() : fileName;
-}
-
 } // namespace
 
 QString IniFile::Read(const QString& section, const QString& key) const {
@@ -251,12 +247,13 @@ bool IniFile::Write(const QString& section, const QString& key, const QString& v
 }
 
 QString ReadIniValue(const QString& section, const QString& key, const QString& fileName) {
-    return FirstCharacters(IniFile(Resolve(fileName)).Read(section, key), kIniValueLimit);
+    return FirstCharacters(IniFile(ResolveSettingsFile(fileName)).Read(section, key),
+                           kIniValueLimit);
 }
 
 bool WriteIniValue(const QString& section, const QString& key, const QVariant& value,
                    const QString& fileName) {
-    return IniFile(Resolve(fileName)).Write(section, key, IniValueText(value));
+    return IniFile(ResolveSettingsFile(fileName)).Write(section, key, IniValueText(value));
 }
 
 bool ReadIniBool(const QString& section, const QString& key, const QString& fileName) {

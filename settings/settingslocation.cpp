@@ -53,4 +53,8 @@ QString SettingsFilePath() {
     return FileIn(SettingsFolder());
 }
 
+QString ResolveSettingsFile(const QString& fileName) {
+    return fileName.isEmpty() ? SettingsFilePath() : fileName;
+}
+
 } // namespace orvo

@@ -26,4 +26,8 @@ QString SettingsFolder();
 // file name.
 QString SettingsFilePath();
 
+// The file name as given, or SettingsFilePath() for an empty one: wherever a settings function
+// takes a file name, an empty one stands for the settings file.
+QString ResolveSettingsFile(const QString& fileName);
+
 } // namespace orvo
