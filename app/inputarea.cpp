@@ -45,10 +45,6 @@ private:
     std::function<void(QWidget*)> onMove_;
 };
 
-bool IsSelected(const MainWindow& window, const char* name) {
-    return window.control<QRadioButton>(QString::fromLatin1(name))->isChecked();
-}
-
 // The directory frame (with the About button) takes the list's place in directory mode, and the
 // list's buttons are usable only in files mode. The rows stay as they are.
 void ShowInputArea(MainWindow& window, bool directoryMode) {
@@ -91,7 +87,7 @@ void MainWindow::connectInputArea() {
 }
 
 void MainWindow::ApplyInputMode() {
-    const bool directoryMode = IsSelected(*this, "optDir");
+    const bool directoryMode = isSelected("optDir");
     fileList()->setDirectoryMode(directoryMode);
     ShowInputArea(*this, directoryMode);
 }
@@ -111,7 +107,7 @@ void MainWindow::cmdClear_Click() {
 // The buttons carry no hint of their own; it is set on each movement, so that it follows the
 // input mode.
 void MainWindow::FileButton_MouseMove(QWidget* button) {
-    button->setToolTip(FileButtonHint(button->objectName(), IsSelected(*this, "optDir")));
+    button->setToolTip(FileButtonHint(button->objectName(), isSelected("optDir")));
 }
 
 void MainWindow::lvMp3_PathsRefused(const QStringList& paths) {

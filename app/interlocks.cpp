@@ -16,6 +16,10 @@ bool MainWindow::isChecked(const char* name) const {
     return control<QCheckBox>(name)->checkState() == Qt::Checked;
 }
 
+bool MainWindow::isSelected(const char* name) const {
+    return control<QRadioButton>(name)->isChecked();
+}
+
 void MainWindow::setChecked(const char* name, bool checked) {
     control<QCheckBox>(name)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }

@@ -45,6 +45,9 @@ public:
     }
     FileListView* fileList() const;
     TabControl* tabControl() const;
+    // A check box that is checked (not grayed); an option button that is selected.
+    bool isChecked(const char* name) const;
+    bool isSelected(const char* name) const;
 
     // What a job reads of the window: every value control, the file list rows, the current tab.
     JobInput jobInput() const;
@@ -81,7 +84,6 @@ private:
     void connectInputArea();
 
     // Small accessors for the rules below.
-    bool isChecked(const char* name) const;
     void setChecked(const char* name, bool checked);
     void enableControls(std::initializer_list<const char*> names, bool enabled);
     void showControls(std::initializer_list<const char*> names, bool visible);

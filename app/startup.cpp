@@ -23,14 +23,6 @@ namespace orvo {
 
 namespace {
 
-bool Checked(const MainWindow& window, const char* name) {
-    return window.control<QCheckBox>(name)->checkState() == Qt::Checked;
-}
-
-bool Selected(const MainWindow& window, const char* name) {
-    return window.control<QRadioButton>(name)->isChecked();
-}
-
 // Set as the program's own change, so that the control's reaction runs as for a click.
 void Select(const MainWindow& window, const char* name) {
     window.control<QRadioButton>(name)->setChecked(true);
@@ -44,29 +36,29 @@ void Disable(const MainWindow& window, std::initializer_list<const char*> names)
 // A default for every choice that the settings left open (a missing option key clears its
 // button, so a first start lands here for every group).
 void ApplyDefaults(const MainWindow& window) {
-    if (!Selected(window, "optName"))
+    if (!window.isSelected("optName"))
         Select(window, "optTag");
-    if (!Selected(window, "optDir"))
+    if (!window.isSelected("optDir"))
         Select(window, "optFiles");
     auto* method = window.control<QComboBox>("cmbMethod");
     if (method->currentText().isEmpty())
         method->setEditText(QStringLiteral("tracknumber"));
-    if (!Checked(window, "chkCustomRename"))
+    if (!window.isChecked("chkCustomRename"))
         window.control<QCheckBox>("chkAutoRename")->setCheckState(Qt::Checked);
-    if (!Selected(window, "optNameTags") && !Selected(window, "optNameDir") &&
-        !Selected(window, "optNameCustom"))
+    if (!window.isSelected("optNameTags") && !window.isSelected("optNameDir") &&
+        !window.isSelected("optNameCustom"))
         Select(window, "optNameTags");
-    if (!Selected(window, "optOneplaylist") && !Selected(window, "optPlaylists"))
+    if (!window.isSelected("optOneplaylist") && !window.isSelected("optPlaylists"))
         Select(window, "optPlaylist");
 }
 
 // Only disables where the restored values ask for it: what the reactions during the restore
 // have disabled stays so. The secondary sort box alone is set both ways.
 void ApplyEnabledStates(const MainWindow& window) {
-    if (!Checked(window, "chkCustom"))
+    if (!window.isChecked("chkCustom"))
         Disable(window, {"cmbPreset", "cmdAddPreset", "cmdRmvPreset"});
-    window.control("cmbMethod2")->setEnabled(Checked(window, "chkSecond"));
-    if (Selected(window, "optTag"))
+    window.control("cmbMethod2")->setEnabled(window.isChecked("chkSecond"));
+    if (window.isSelected("optTag"))
         Disable(window, {"Label4", "chkAutoRename", "chkCustomRename", "cmbOld", "cmdAddPresetOld",
                          "cmdRmvPresetOld"});
 }
