@@ -19,7 +19,6 @@ public:
     void Write(const QByteArray& bytes);
     // Shows a last line that has no line end.
     void Finish();
-    bool Stopped() const { return stopped_; }
 
 private:
     void ShowLine(const QByteArray& line);
