@@ -29,17 +29,13 @@ void PrintError(const QString& text) {
     WriteAll(STDERR_FILENO, Line(text));
 }
 
-bool IsMore(const QString& text) {
-    const QString word = text.trimmed();
-    for (const char* name : {"more", "more.com", "more.exe"}) {
-        if (word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 bool IsCommand(const QString& word, const char* name) {
     return word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+bool IsMore(const QString& text) {
+    const QString word = text.trimmed();
+    return IsCommand(word, "more") || IsCommand(word, "more.com") || IsCommand(word, "more.exe");
 }
 
 // Hands a running program's output to the pager as it comes; once the pager has stopped, the
