@@ -86,6 +86,11 @@ std::string ExtensionOf(const std::string& path) {
     return ext;
 }
 
+std::string StemOf(const std::string& path) {
+    const std::string ext = ExtensionOf(path);
+    return ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1);
+}
+
 AudioFile::~AudioFile() {
     ref_ = TagLib::FileRef(); // the file must go before its stream
 }

@@ -61,4 +61,7 @@ std::vector<TagBlock> DescribeTags(const AudioFile& audio);
 // Lowercase extension of `path` without the dot; empty when there is none.
 std::string ExtensionOf(const std::string& path);
 
+// `path` without its extension and the dot before it; the whole path when it has none.
+std::string StemOf(const std::string& path);
+
 } // namespace orvo

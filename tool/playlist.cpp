@@ -39,11 +39,6 @@ std::string NameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-std::string StemOf(const std::string& name) {
-    const std::string ext = ExtensionOf(name);
-    return ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
-}
-
 QString Field(const Entry& e, char letter) {
     const auto it = e.info.fields.find(letter);
     return it == e.info.fields.end() ? QString() : it->second;

@@ -75,10 +75,7 @@ private:
 };
 
 bool Renamer::fields(const std::string& path, Fields& out, std::string& error) {
-    std::string stem = path;
-    const std::string ext = ExtensionOf(path);
-    if (!ext.empty())
-        stem.resize(stem.size() - ext.size() - 1);
+    const std::string stem = StemOf(path);
     if (o_.renameSource == RenameSource::Tags) {
         auto audio = AudioFile::OpenOnDisk(path, false, false, error);
         if (!audio)

@@ -41,11 +41,6 @@ std::string Duration(int ms) {
     return text;
 }
 
-std::string StemPath(const std::string& path) {
-    const std::string ext = ExtensionOf(path);
-    return ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1);
-}
-
 bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
@@ -130,7 +125,7 @@ bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
     change.ape2 = o_.ape2;
     Fields fields;
     if (o_.autoScheme) {
-        const std::string stem = StemPath(path);
+        const std::string stem = StemOf(path);
         if (parser_) {
             auto parsed = parser_->match(stem);
             if (!parsed) {
