@@ -83,16 +83,8 @@ bool Renamer::fields(const std::string& path, Fields& out, std::string& error) {
         out = ReadAudioInfo(*audio).fields;
         return true;
     }
-    std::optional<Fields> parsed;
-    if (parser_) {
-        parsed = parser_->match(stem);
-        if (!parsed)
-            error = "the name does not fit the scheme \"" + o_.oldScheme.toStdString() + "\"";
-    } else if (auto detected = DetectScheme(stem)) {
-        parsed = std::move(detected->fields);
-    } else {
-        error = "the name fits none of the common schemes; give one with --scheme";
-    }
+    QString detected; // a rename does not name the scheme it found
+    std::optional<Fields> parsed = FieldsFromName(stem, parser_, detected, error);
     if (parsed)
         out = std::move(*parsed);
     return parsed.has_value();

@@ -178,6 +178,23 @@ std::optional<DetectedScheme> DetectScheme(const std::string& stemPath) {
     return std::nullopt;
 }
 
+std::optional<Fields> FieldsFromName(const std::string& stemPath,
+                                     const std::optional<NameParser>& parser, QString& detected,
+                                     std::string& error) {
+    if (parser) {
+        std::optional<Fields> fields = parser->match(stemPath);
+        if (!fields)
+            error = "the name does not fit the scheme \"" + parser->scheme().toStdString() + "\"";
+        return fields;
+    }
+    if (std::optional<DetectedScheme> found = DetectScheme(stemPath)) {
+        detected = found->scheme;
+        return std::move(found->fields);
+    }
+    error = "the name fits none of the common schemes; give one with --scheme";
+    return std::nullopt;
+}
+
 std::optional<QString> FormatScheme(const QString& scheme, const Fields& values, char& missing) {
     QString out;
     for (QChar qc : scheme) {

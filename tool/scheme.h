@@ -53,6 +53,13 @@ struct DetectedScheme {
 // Tries the common schemes, most fields first, and takes the first that fits.
 std::optional<DetectedScheme> DetectScheme(const std::string& stemPath);
 
+// The fields that a file's name gives (`stemPath` is its path without the extension): read by
+// `parser` when there is one, else by the first common scheme that fits, which `detected` then
+// names. Nothing, with `error` set, when the name gives none.
+std::optional<Fields> FieldsFromName(const std::string& stemPath,
+                                     const std::optional<NameParser>& parser, QString& detected,
+                                     std::string& error);
+
 // Builds a name from `scheme`; each field letter is replaced by its value. Returns nothing and
 // sets `missing` when a letter used has no value.
 std::optional<QString> FormatScheme(const QString& scheme, const Fields& values, char& missing);

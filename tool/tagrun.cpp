@@ -125,21 +125,13 @@ bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
     change.ape2 = o_.ape2;
     Fields fields;
     if (o_.autoScheme) {
-        const std::string stem = StemOf(path);
-        if (parser_) {
-            auto parsed = parser_->match(stem);
-            if (!parsed) {
-                r.error = "the name does not fit the scheme \"" + o_.tagScheme.toStdString() + "\"";
-                return false;
-            }
-            fields = std::move(*parsed);
-        } else if (auto detected = DetectScheme(stem)) {
-            r.notes.push_back("scheme: \"" + detected->scheme.toStdString() + "\"");
-            fields = std::move(detected->fields);
-        } else {
-            r.error = "the name fits none of the common schemes; give one with --scheme";
+        QString detected;
+        std::optional<Fields> named = FieldsFromName(StemOf(path), parser_, detected, r.error);
+        if (!named)
             return false;
-        }
+        if (!detected.isEmpty())
+            r.notes.push_back("scheme: \"" + detected.toStdString() + "\"");
+        fields = std::move(*named);
     }
     for (const FieldValue& f : o_.fields)
         fields[f.letter] = f.value;
