@@ -35,7 +35,7 @@ public:
             return;
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) {
-            list_.failures.push_back(folder + ": " + std::strerror(errno));
+            list_.failures.push_back({folder, std::strerror(errno)});
             return;
         }
         std::vector<std::string> files;
@@ -89,13 +89,13 @@ InputList CollectInputs(const std::vector<std::string>& inputs, bool recursive) 
     for (const std::string& input : inputs) {
         struct stat st;
         if (::stat(input.c_str(), &st) != 0)
-            list.failures.push_back(input + ": " + std::strerror(errno));
+            list.failures.push_back({input, std::strerror(errno)});
         else if (S_ISDIR(st.st_mode))
             walker.walk(input, st);
         else if (S_ISREG(st.st_mode))
             list.files.push_back(input);
         else
-            list.failures.push_back(input + ": not a regular file");
+            list.failures.push_back({input, "not a regular file"});
     }
     return list;
 }

@@ -11,9 +11,15 @@ namespace orvo {
 const std::vector<std::string>& AudioExtensions();
 bool HasAudioExtension(const std::string& path);
 
+// An input that gives nothing, and why.
+struct InputFailure {
+    std::string path;
+    std::string reason;
+};
+
 struct InputList {
-    std::vector<std::string> files;    // in the order given; a folder's files in name order
-    std::vector<std::string> failures; // "PATH: reason" for inputs that give nothing
+    std::vector<std::string> files; // in the order given; a folder's files in name order
+    std::vector<InputFailure> failures;
 };
 
 // A named file is taken whatever its extension; a folder gives its audio files, with

@@ -28,10 +28,8 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 2;
     }
     const InputList inputs = CollectInputs(o.inputs, o.recursive);
-    for (const std::string& failure : inputs.failures) {
-        const size_t colon = failure.rfind(": ");
-        console.fail(failure.substr(0, colon), failure.substr(colon + 2));
-    }
+    for (const InputFailure& failure : inputs.failures)
+        console.fail(failure.path, failure.reason);
     switch (o.mode) {
     case Mode::Show:
         ShowTags(inputs.files, console);
