@@ -1,7 +1,8 @@
 // Benchmarks of a full save and restore of a window shaped like the main window: six
 // "Form Data" keys and 49 "Control Data" keys (one column width, 19 check boxes, 10 option
 // buttons, 10 text boxes, 9 combo boxes). Every key is one read or one rewrite of the file.
-// Not run by CTest; run build/bin/settings_bench by hand.
+// Not run by CTest, nor built with the rest; run by hand:
+//   cmake --build build --target settings_bench && build/bin/settings_bench
 
 #include "fakeform.h"
 
