@@ -1,6 +1,8 @@
 // The widget adapter on a small real window: its values go through a settings file and back,
 // and the window's own change handlers see the restore as the program's own changes.
 
+#include "testfiles.h"
+
 #include "settings/formstate.h"
 #include "settings/widgetform.h"
 
@@ -20,6 +22,7 @@
 #include <QTreeWidget>
 
 using namespace orvo;
+using namespace orvo::test;
 
 namespace {
 
@@ -119,17 +122,6 @@ public:
     QSlider* sld;
     QStringList events;
 };
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteLines(const QString& path, const QStringList& lines) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-}
 
 } // namespace
 
@@ -239,7 +231,7 @@ private slots:
         QStringList lines = {"[Control Data]"};
         if (!stored.isEmpty())
             lines << "frmSmall.optX.Value=" + stored << "frmSmall.optP.Value=" + stored;
-        WriteLines(path_, lines);
+        WriteAll(path_, Lines(lines));
         SmallWindow window;
         window.events.clear();
         window.Load(path_);
@@ -249,8 +241,9 @@ private slots:
     }
 
     void twoOptionsBothTrueLaterWins() {
-        WriteLines(path_, {"[Control Data]", "frmSmall.optX.Value=True", "frmSmall.optY.Value=True",
-                           "frmSmall.optP.Value=True", "frmSmall.optQ.Value=True"});
+        WriteAll(path_,
+                 Lines({"[Control Data]", "frmSmall.optX.Value=True", "frmSmall.optY.Value=True",
+                        "frmSmall.optP.Value=True", "frmSmall.optQ.Value=True"}));
         SmallWindow window;
         window.Load(path_);
         QVERIFY(!window.optX->isChecked() && window.optY->isChecked());
@@ -259,10 +252,10 @@ private slots:
 
     // The handlers run as the values arrive, in the control order; an interlock's effect stays.
     void handlersSeeRestoreOrder() {
-        WriteLines(path_,
-                   {"[Control Data]", "frmSmall.cmbScheme.Value=x", "frmSmall.txtName.Value=abc",
-                    "frmSmall.optY.Value=True", "frmSmall.optP.Value=True",
-                    "frmSmall.chkLock.Value=1", "frmSmall.chkA.Value=1"});
+        WriteAll(path_, Lines({"[Control Data]", "frmSmall.cmbScheme.Value=x",
+                               "frmSmall.txtName.Value=abc", "frmSmall.optY.Value=True",
+                               "frmSmall.optP.Value=True", "frmSmall.chkLock.Value=1",
+                               "frmSmall.chkA.Value=1"}));
         SmallWindow window;
         window.events.clear();
         window.Load(path_);
@@ -273,9 +266,9 @@ private slots:
     }
 
     void refusedValuesLeaveTheDesign() {
-        WriteLines(path_, {"[Control Data]", "frmSmall.chkA.Value=5", "frmSmall.hsb.Value=500",
-                           "frmSmall.sld.Value=-1", "frmSmall.cmbFixed.Value=three",
-                           "frmSmall.lvFiles.ColumnHeader.Item(1).Width=-15"});
+        WriteAll(path_, Lines({"[Control Data]", "frmSmall.chkA.Value=5", "frmSmall.hsb.Value=500",
+                               "frmSmall.sld.Value=-1", "frmSmall.cmbFixed.Value=three",
+                               "frmSmall.lvFiles.ColumnHeader.Item(1).Width=-15"}));
         SmallWindow window;
         window.Load(path_);
         QCOMPARE(window.chkA->checkState(), Qt::Unchecked);
