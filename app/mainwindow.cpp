@@ -97,8 +97,7 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
 
     createControls();
     // Files mode is the start value: the list is shown, the directory frame lies hidden over it.
-    control("Frame2")->hide();
-    control("lvMp3")->show();
+    ApplyInputMode();
     connectCommands();
     connectInterlocks();
     connectInputArea();

@@ -58,8 +58,8 @@ public:
     void setLinkOpener(LinkOpener open) { openLink_ = std::move(open); }
 
     // Brings the input area into line with the chosen input mode: the file list or the directory
-    // frame, and the list's buttons enabled only for files. Start-up calls it once the option
-    // buttons hold their restored values.
+    // frame, and the list's buttons enabled only for files. The window calls it when it is made,
+    // and start-up again once the option buttons hold their restored values.
     void ApplyInputMode();
 
     // The load handling (startup.cpp), run while the window is still hidden: the preset lists,
