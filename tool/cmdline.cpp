@@ -207,7 +207,6 @@ bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error) {
             error = "--scheme needs --auto, --rentag or --rename";
             return false;
         }
-        o.tagSchemeGiven = true;
         o.tagScheme = Local(raw.value("--scheme"));
         if (!CheckScheme(o.tagScheme, SchemeUse::Parse, error))
             return false;

@@ -30,8 +30,7 @@ struct Options {
 
     // Tag writing
     bool autoScheme = false; // --auto: tags from file names
-    QString tagScheme;       // --scheme given with --auto (empty: detect)
-    bool tagSchemeGiven = false;
+    QString tagScheme;       // --scheme given with --auto (empty: detect; a given one never is)
     std::vector<FieldValue> fields;
     std::vector<std::pair<QString, QString>> freeFields; // -t Item=value
     bool oldType = false;

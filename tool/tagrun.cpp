@@ -95,7 +95,7 @@ class TagWriter {
 public:
     TagWriter(const Options& o, Console& c) : o_(o), console_(c) {
         tally_.failed = c.failures(); // inputs that gave no file
-        if (o.tagSchemeGiven)
+        if (!o.tagScheme.isEmpty())
             parser_.emplace(o.tagScheme);
     }
     void process(const std::string& path);
