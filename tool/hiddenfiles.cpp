@@ -106,8 +106,11 @@ int TakeAbandoned(int dirfd, const std::string& name) {
     if (fd < 0)
         return -1;
     struct stat st, now;
-    // Still the same file under that name once locked: another run may have cleaned it up.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+    // Only our own runs' files (or root's) are taken: another user's could be planted to write
+    // its contents into our files. Still the same file under that name once locked: another
+    // run may have cleaned it up.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_uid != ::geteuid() && st.st_uid != 0) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
         ::fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
         now.st_dev != st.st_dev) {
         ::close(fd);

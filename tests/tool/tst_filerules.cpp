@@ -84,6 +84,7 @@ private slots:
     void leftoversOfDeadRunsOnly();
     void interruptedWriteInPlaceIsFinished();
     void redoFileWithoutItsFileIsLeftAlone();
+    void anotherUsersRedoFileIsNotApplied();
 };
 
 void TestFileRules::initTestCase() {
@@ -259,6 +260,21 @@ void TestFileRules::redoFileWithoutItsFileIsLeftAlone() {
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.find("left alone") != std::string::npos, r.out.c_str());
     QCOMPARE(Hidden(s), QStringList{".gone.mp3.orvo-redo-7fffffff-Abc123"});
+}
+
+// In a folder others may write, a file dressed up as a redo file must not write its contents
+// into our file.
+void TestFileRules::anotherUsersRedoFileIsNotApplied() {
+    REQUIRE_ROOT();
+    Scratch s;
+    const QString f = s.add("mp3", "song.mp3");
+    const QString redo =
+        QString(".song.mp3.orvo-redo-%1-Abc123").arg(qulonglong(StatOf(f).st_ino), 0, 16);
+    s.write(redo, "planted");
+    Chown(s.path(redo), kNobody, kNobody);
+    QCOMPARE(Run({"--artist", "Someone", f}).status, 0);
+    QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
+    QCOMPARE(Hidden(s), QStringList{redo});
 }
 
 QObject* MakeFileRulesTest() {
