@@ -37,7 +37,10 @@ Tags
   Fields given as options win over fields read from names. MP3 files get ID3v2 (and an
   existing ID3v1 or APE tag is kept up to date); Ogg and FLAC get Vorbis comments; WavPack and
   Monkey's Audio get APEv2. Every change is written to a copy that replaces the file in one
-  step, so a file is never left half written.
+  step, so a file is never left half written; a file with other hard links, or one whose owner
+  a copy cannot keep, is written in place after its new contents were saved beside it, and the
+  next run in that folder finishes such a write if it was interrupted. Files the user may not
+  write are left alone (permission denied).
 
 Schemes
   Letters: A artist, L album, N track number, T title, Y year, C comment, G genre,

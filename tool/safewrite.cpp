@@ -1,16 +1,21 @@
 #include "safewrite.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <map>
-#include <set>
+#include <fstream>
 #include <vector>
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include "hiddenfiles.h"
 
 namespace orvo {
 
@@ -28,11 +33,6 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -73,31 +73,87 @@ bool CopyAll(int from, int to) {
     }
 }
 
+void SyncFolder(const std::string& folder) {
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+// Whether the ext2/3/4 file system on `device` journals with its data in order: the driver
+// lists "data=ordered" or "data=journal" among the options of such a mount, and nothing of the
+// kind without a journal.
+bool ExtJournalsInOrder(dev_t device) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    const std::string path(target, size_t(n));
+    std::ifstream options("/proc/fs/ext4/" + path.substr(path.rfind('/') + 1) + "/options");
+    for (std::string line; std::getline(options, line);)
+        if (line == "data=ordered" || line == "data=journal")
+            return true;
+    return false;
+}
+
+// Unnamed files (O_TMPFILE) are named through /proc when they are put in place.
+bool CanNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+bool HasOwnerOf(int fd, const struct stat& st) {
+    if (::fchown(fd, st.st_uid, st.st_gid) == 0)
+        return true;
+    struct stat mine;
+    return ::fstat(fd, &mine) == 0 && mine.st_uid == st.st_uid && mine.st_gid == st.st_gid;
+}
+
 } // namespace
 
-FileReplacer::FileReplacer() {
+FileReplacer::FileReplacer(Notice notice) : notice_(std::move(notice)) {
     sigemptyset(&oldMask_);
 }
 
 FileReplacer::~FileReplacer() {
     for (const Pending& p : pending_) {
         ::close(p.fd);
-        ::unlink(p.temp.c_str());
+        if (!p.temp.empty())
+            ::unlink(p.temp.c_str());
+    }
+    for (const auto& [temp, p] : copies_) {
+        ::unlink(temp.c_str());
+        ::close(p.fd);
     }
     restoreSignals();
     syncFolders();
 }
 
+std::string FileReplacer::WriteRefusal(const std::string& target) {
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
+        return {};
+    if (errno == EACCES || errno == EPERM)
+        return "permission denied";
+    return Reason(errno);
+}
+
+void FileReplacer::prepareFolder(const std::string& folder) {
+    if (!prepared_.insert(folder).second)
+        return;
+    CleanUpFolder(folder, [this](const std::string& line) {
+        if (notice_)
+            notice_(line);
+    });
+}
+
 void FileReplacer::syncFolders() {
     // A rename is durable once its folder is. Until then a crash brings back the old file,
     // which is whole too; so one flush per folder at the end of a run is enough.
-    for (const std::string& folder : folders_) {
-        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-    }
+    for (const std::string& folder : folders_)
+        SyncFolder(folder);
     folders_.clear();
 }
 
@@ -119,8 +175,43 @@ void FileReplacer::restoreSignals() {
     sigprocmask(SIG_SETMASK, &oldMask_, nullptr); // a signal that waited acts now
 }
 
-bool FileReplacer::createTemp(const std::string& target, int& fd, std::string& temp,
+// The new file must look like the old one in all but its contents: owner, group, mode and
+// extended attributes. Where it cannot, the old file is written in place instead.
+bool FileReplacer::takeOnAttributes(const std::string& target, int fd, Pending& p) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0)
+        return false;
+    p.inode = st.st_ino;
+    if (st.st_nlink > 1 || !HasOwnerOf(fd, st))
+        return false;
+    ::fchmod(fd, st.st_mode & 07777);
+    ssize_t size = ::listxattr(target.c_str(), nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    std::vector<char> names(size_t(size) + 1);
+    size = ::listxattr(target.c_str(), names.data(), names.size());
+    if (size < 0)
+        return false;
+    for (const char* name = names.data(); name < names.data() + size;
+         name += std::strlen(name) + 1) {
+        const ssize_t length = ::getxattr(target.c_str(), name, nullptr, 0);
+        if (length < 0)
+            return false;
+        std::vector<char> value(static_cast<size_t>(length)), present(value.size());
+        if (::getxattr(target.c_str(), name, value.data(), value.size()) != length)
+            return false;
+        // The system may already have given the new file the same value (a security label).
+        if (::fgetxattr(fd, name, present.data(), present.size()) == length && value == present)
+            continue;
+        if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool FileReplacer::createTemp(const std::string& target, bool named, Pending& p,
                               std::string& error) {
+    p = {target, {}, -1, false, 0};
     // A new file (a playlist) gets the usual permissions; a replaced one keeps its own.
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -128,44 +219,56 @@ bool FileReplacer::createTemp(const std::string& target, int& fd, std::string& t
         error = Reason(errno);
         return false;
     }
+    const std::string folder = FolderOf(target);
+    prepareFolder(folder);
     blockSignals();
-    // Keep the hidden name within the usual limit of 255 bytes for a name.
-    temp = FolderOf(target) + "/." + NameOf(target).substr(0, 200) + ".orvo-XXXXXX";
-    fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot write in the folder " + FolderOf(target) + ": " + Reason(errno);
-        if (pending_.empty())
+    for (int attempt = 0; p.fd < 0 && attempt < 10; ++attempt) {
+        if (!named && CanNameUnnamedFiles())
+            p.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (p.fd < 0) {
+            p.temp = HiddenPrefix(target) + "XXXXXX";
+            p.fd = ::mkostemp(p.temp.data(), O_CLOEXEC);
+        }
+        if (p.fd < 0)
+            break;
+        // Held for as long as this run uses it, so that no other run takes it for a leftover.
+        if (::flock(p.fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(p.fd);
+            p.fd = -1;
+        }
+    }
+    if (p.fd < 0) {
+        error = "cannot write in the folder " + folder + ": " + Reason(errno);
+        if (pending_.empty() && copies_.empty())
             restoreSignals();
         return false;
     }
     if (!exists) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(p.fd, 0666 & ~mask);
         return true;
     }
-    // The owner can only be kept where we may give the file away; the mode always.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // not the owner's group: the permissions below still apply to the new owner
-    }
-    ::fchmod(fd, st.st_mode & 07777);
+    p.inPlace = !takeOnAttributes(target, p.fd, p);
     return true;
 }
 
 bool FileReplacer::stage(const std::string& target, const TagLib::ByteVector& data,
                          std::string& error) {
-    int fd = -1;
-    std::string temp;
-    if (!createTemp(target, fd, temp, error))
+    Pending p;
+    if (!createTemp(target, false, p, error))
         return false;
-    if (!WriteAll(fd, data.data(), data.size())) {
+    if (!WriteAll(p.fd, data.data(), data.size())) {
         error = "cannot write the new file: " + Reason(errno);
-        ::close(fd);
-        discard(temp);
+        ::close(p.fd);
+        if (!p.temp.empty())
+            ::unlink(p.temp.c_str());
+        if (pending_.empty() && copies_.empty())
+            restoreSignals();
         return false;
     }
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    pending_.push_back({target, temp, fd});
+    ::sync_file_range(p.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    pending_.push_back(p);
     pendingBytes_ += data.size();
     return true;
 }
@@ -176,45 +279,66 @@ bool FileReplacer::makeCopy(const std::string& target, std::string& temp, std::s
         error = Reason(errno);
         return false;
     }
-    int fd = -1;
-    const bool made = createTemp(target, fd, temp, error);
-    const bool copied = made && CopyAll(from, fd);
-    if (made && !copied)
-        error = "cannot copy the file: " + Reason(errno);
+    Pending p;
+    const bool made = createTemp(target, true, p, error);
+    const bool copied = made && CopyAll(from, p.fd);
     ::close(from);
-    if (made)
-        ::close(fd);
-    if (made && !copied)
+    if (!made)
+        return false;
+    temp = p.temp;
+    copies_[temp] = p;
+    if (!copied) {
+        error = "cannot copy the file: " + Reason(errno);
         discard(temp);
+    }
     return copied;
 }
 
-bool FileReplacer::stageCopied(const std::string& target, const std::string& temp,
-                               std::string& error) {
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = Reason(errno);
-        discard(temp);
+bool FileReplacer::stageCopied(const std::string&, const std::string& temp, std::string& error) {
+    const auto it = copies_.find(temp);
+    if (it == copies_.end()) {
+        error = "the copy is gone";
         return false;
     }
+    Pending p = it->second;
+    copies_.erase(it);
     struct stat st;
-    pendingBytes_ += ::fstat(fd, &st) == 0 ? size_t(st.st_size) : 0;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    pending_.push_back({target, temp, fd});
+    pendingBytes_ += ::fstat(p.fd, &st) == 0 ? size_t(st.st_size) : 0;
+    ::sync_file_range(p.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    pending_.push_back(p);
     return true;
 }
 
 void FileReplacer::discard(const std::string& temp) {
     ::unlink(temp.c_str());
-    if (pending_.empty())
+    if (const auto it = copies_.find(temp); it != copies_.end()) {
+        ::close(it->second.fd);
+        copies_.erase(it);
+    }
+    if (pending_.empty() && copies_.empty())
         restoreSignals();
 }
 
+bool FileReplacer::journalsInOrder(int fd, dev_t device) {
+    if (const auto it = ordered_.find(device); it != ordered_.end())
+        return it->second;
+    struct statfs fs;
+    bool ordered = false;
+    if (::fstatfs(fd, &fs) == 0) {
+        if (fs.f_type == XFS_SUPER_MAGIC)
+            ordered = true;
+        else if (fs.f_type == EXT4_SUPER_MAGIC) // also ext2 and ext3
+            ordered = ExtJournalsInOrder(device);
+    }
+    return ordered_[device] = ordered;
+}
+
 // Every new file must be durable before any rename. A flush per file costs a journal commit
-// and a flush of the disk's cache each. Where the file system journals in order (ext2/3/4,
-// XFS), it is enough to wait until each file's data is written, then flush one file: its
-// journal commit carries the earlier files' metadata and its cache flush their data. Elsewhere
-// (btrfs logs each file on its own) every file is flushed.
+// and a flush of the disk's cache each. Where the file system journals in order (ext3/4 with
+// ordered or journalled data, XFS), it is enough to wait until each file's data is written,
+// then flush one file: its journal commit carries the earlier files' metadata and its cache
+// flush their data. Elsewhere (no journal, btrfs, which logs each file on its own) every file
+// is flushed.
 void FileReplacer::flush(std::vector<std::string>& errors) {
     const auto fail = [&errors](size_t i) {
         errors[i] = "cannot flush the new file to disk: " + Reason(errno);
@@ -223,10 +347,9 @@ void FileReplacer::flush(std::vector<std::string>& errors) {
     for (size_t i = 0; i < pending_.size(); ++i) {
         const int fd = pending_[i].fd;
         struct stat st;
-        struct statfs fs;
-        if (::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0) {
+        if (::fstat(fd, &st) != 0) {
             fail(i);
-        } else if (fs.f_type != EXT4_SUPER_MAGIC && fs.f_type != XFS_SUPER_MAGIC) {
+        } else if (!journalsInOrder(fd, st.st_dev)) {
             if (::fdatasync(fd) != 0)
                 fail(i);
         } else if (::sync_file_range(fd, 0, 0, kWaitAndWrite) != 0) {
@@ -244,22 +367,72 @@ void FileReplacer::flush(std::vector<std::string>& errors) {
     }
 }
 
+void FileReplacer::replace(Pending& p, std::string& error) {
+    if (p.temp.empty() && !NameHiddenFile(p.fd, {}, HiddenPrefix(p.target), p.temp)) {
+        error = "cannot write in the folder " + FolderOf(p.target) + ": " + Reason(errno);
+        return;
+    }
+    if (::rename(p.temp.c_str(), p.target.c_str()) != 0)
+        error = "cannot replace the file: " + Reason(errno);
+    else
+        folders_.insert(FolderOf(p.target));
+}
+
+// The new contents are durable in the hidden file. Named as a redo file, durably, they let a
+// later run finish what a crash interrupts here; then the target is written over.
+void FileReplacer::writeInPlace(Pending& p, std::string& error) {
+    struct stat st, mine;
+    const int target = ::open(p.target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (target < 0 || ::fstat(target, &st) != 0 || st.st_ino != p.inode) {
+        error = target < 0 ? "cannot write the file: " + Reason(errno)
+                           : std::string("the file was replaced while orvo worked on it");
+        if (target >= 0)
+            ::close(target);
+        return;
+    }
+    // Room first, so that a full disk stops the write before it has begun.
+    if (::fstat(p.fd, &mine) != 0 ||
+        (mine.st_size > st.st_size &&
+         ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, mine.st_size) != 0 && errno != EOPNOTSUPP)) {
+        error = "cannot write the file: " + Reason(errno);
+        ::close(target);
+        return;
+    }
+    const std::string folder = FolderOf(p.target);
+    std::string journal;
+    if (!NameHiddenFile(p.fd, p.temp, RedoPrefix(p.target, p.inode), journal)) {
+        error = "cannot write in the folder " + folder + ": " + Reason(errno);
+        ::close(target);
+        return;
+    }
+    p.temp = journal;
+    SyncFolder(folder);
+    if (OverwriteWith(p.fd, target, error)) {
+        ::unlink(journal.c_str());
+        SyncFolder(folder);
+    } else {
+        error += "; the file is half written, its new contents are kept in " + journal +
+                 " and the next run in this folder finishes the write";
+    }
+    p.temp.clear(); // kept or gone: not for the caller to remove
+    ::close(target);
+}
+
 std::vector<std::string> FileReplacer::commit() {
     std::vector<std::string> errors(pending_.size());
     flush(errors);
     for (size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
-        ::close(p.fd);
-        if (errors[i].empty() && ::rename(p.temp.c_str(), p.target.c_str()) != 0)
-            errors[i] = "cannot replace the file: " + Reason(errno);
-        if (!errors[i].empty())
+        Pending& p = pending_[i];
+        if (errors[i].empty())
+            p.inPlace ? writeInPlace(p, errors[i]) : replace(p, errors[i]);
+        if (!errors[i].empty() && !p.temp.empty())
             ::unlink(p.temp.c_str());
-        else
-            folders_.insert(FolderOf(p.target));
+        ::close(p.fd);
     }
     pending_.clear();
     pendingBytes_ = 0;
-    restoreSignals();
+    if (copies_.empty())
+        restoreSignals();
     return errors;
 }
 

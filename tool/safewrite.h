@@ -1,18 +1,25 @@
 // Replacing files without ever leaving one half written.
 //
-// New contents go into a hidden file in the target's own folder, with the target's permissions
-// and owner. Once the contents are on disk, one rename puts each in place of its target, so a
-// crash, a kill or a full disk leaves every file either old or new. Files are handled in
-// batches that share their flushes to disk (see FileReplacer::flush), which costs far less
-// than a full flush per file. While a batch is open, SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT wait until it is done, so that an interrupted run leaves no hidden file
-// behind; only an unblockable kill can leave one (named ".NAME.orvo-XXXXXX").
+// New contents go into a hidden file in the target's own folder, with the target's permissions,
+// owner and extended attributes (access control lists among them). Once the contents are on
+// disk, one rename puts each in place of its target, so a crash, a kill or a full disk leaves
+// every file either old or new. A file that a rename would change in more than its contents (one
+// with other hard links, or one whose owner or attributes the new file cannot take on) is
+// written in place instead, after its new contents were made durable beside it as a redo file
+// that a later run finishes from (see hiddenfiles.h). Files are handled in batches that share
+// their flushes to disk (see FileReplacer::flush). While a batch is open, SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT wait until it is done; what an unblockable kill leaves behind, the next
+// run that works in that folder removes or finishes.
 #pragma once
 
 #include <csignal>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <taglib/tbytevector.h>
 
@@ -20,12 +27,21 @@ namespace orvo {
 
 class FileReplacer {
 public:
-    FileReplacer();
+    using Notice = std::function<void(const std::string&)>;
+    // `notice` hears of what a killed run had left and this one put right.
+    explicit FileReplacer(Notice notice = {});
     ~FileReplacer(); // abandons what was not committed
     FileReplacer(const FileReplacer&) = delete;
     FileReplacer& operator=(const FileReplacer&) = delete;
 
-    // Writes `data` as the new contents of `target` (an existing regular file).
+    // Why this user may not change `target` ("permission denied", ...); empty when it may.
+    static std::string WriteRefusal(const std::string& target);
+
+    // Removes or finishes what killed runs left in `folder`; once per folder, also done before
+    // the first file is staged there. Call it before reading a folder's files to change them.
+    void prepareFolder(const std::string& folder);
+
+    // Writes `data` as the new contents of `target` (an existing regular file, or a new one).
     bool stage(const std::string& target, const TagLib::ByteVector& data, std::string& error);
 
     // Copies `target` into a new hidden file for the caller to change in place (large files);
@@ -37,8 +53,8 @@ public:
     size_t pending() const { return pending_.size(); }
     size_t pendingBytes() const { return pendingBytes_; }
 
-    // Makes every staged file durable and renames it over its target. Returns one error text
-    // per staged file, in the order staged (empty when that file was replaced).
+    // Makes every staged file durable and puts it in place of its target. Returns one error
+    // text per staged file, in the order staged (empty when that file was replaced).
     std::vector<std::string> commit();
 
     // Makes the renames of every commit so far durable; the destructor does it too.
@@ -47,16 +63,26 @@ public:
 private:
     struct Pending {
         std::string target;
-        std::string temp;
+        std::string temp; // empty while the file has no name
         int fd;
+        bool inPlace;
+        ino_t inode; // the target's
     };
+    bool createTemp(const std::string& target, bool named, Pending& p, std::string& error);
+    bool takeOnAttributes(const std::string& target, int fd, Pending& p);
     void flush(std::vector<std::string>& errors);
-    bool createTemp(const std::string& target, int& fd, std::string& temp, std::string& error);
+    bool journalsInOrder(int fd, dev_t device);
+    void replace(Pending& p, std::string& error);
+    void writeInPlace(Pending& p, std::string& error);
     void blockSignals();
     void restoreSignals();
 
+    Notice notice_;
     std::vector<Pending> pending_;
+    std::map<std::string, Pending> copies_; // made by makeCopy, by name
     std::set<std::string> folders_;
+    std::set<std::string> prepared_;
+    std::map<dev_t, bool> ordered_;
     size_t pendingBytes_ = 0;
     bool blocked_ = false;
     sigset_t oldMask_;

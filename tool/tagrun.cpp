@@ -83,6 +83,13 @@ bool SameBytes(const std::string& a, const std::string& b) {
     return x.eof() && y.eof();
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 struct Report {
     std::string path;
     std::vector<std::string> notes;
@@ -93,7 +100,9 @@ struct Report {
 
 class TagWriter {
 public:
-    TagWriter(const Options& o, Console& c) : o_(o), console_(c) {
+    TagWriter(const Options& o, Console& c)
+        : o_(o), console_(c),
+          replacer_([&c](const std::string& line) { c.out() << line << '\n'; }) {
         tally_.failed = c.failures(); // inputs that gave no file
         if (!o.tagScheme.isEmpty())
             parser_.emplace(o.tagScheme);
@@ -235,8 +244,12 @@ void TagWriter::process(const std::string& path) {
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
         ::realpath(path.c_str(), resolved))
         target = resolved;
+    if (!o_.test) // a write that a killed run left half done is finished before the file is read
+        replacer_.prepareFolder(FolderOf(target));
     if (::stat(target.c_str(), &st) != 0)
         r.error = std::strerror(errno);
+    else if (const std::string refusal = FileReplacer::WriteRefusal(target); !refusal.empty())
+        r.error = refusal;
     else if (plan(path, change, r))
         st.st_size <= gInMemoryLimit ? changeInMemory(target, change, r)
                                      : changeOnCopy(target, change, r);

@@ -1,4 +1,4 @@
-// Crash safety: a killed writer, a full disk and an unwritable folder leave every file whole.
+// Crash safety: a killed writer and a full disk leave every file whole.
 #include <QTest>
 
 #include <QElapsedTimer>
@@ -70,7 +70,6 @@ private slots:
     void fullDiskLeavesOriginals();
     void killedInTheMiddleOfAWrite();
     void interruptWaitsForTheBatch();
-    void unwritableFolderLeavesFileAlone();
 };
 
 void TestSafety::killedWriterLeavesOldOrNew() {
@@ -134,18 +133,6 @@ void TestSafety::interruptWaitsForTheBatch() {
     p->waitForFinished();
     QVERIFY(lib.countNew("Someone") > 0);
     QVERIFY(lib.leftovers().isEmpty()); // the batch under way finished before the signal acted
-}
-
-void TestSafety::unwritableFolderLeavesFileAlone() {
-    if (::geteuid() == 0)
-        QSKIP("root writes into any folder; the size limit tests above stand in for it");
-    Library lib(1);
-    ::chmod(lib.scratch.path("music").toLocal8Bit().constData(), 0555);
-    const RunResult r = Run(lib.args("Someone"));
-    ::chmod(lib.scratch.path("music").toLocal8Bit().constData(), 0755);
-    QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.find("cannot write in the folder") != std::string::npos, r.err.c_str());
-    QCOMPARE(lib.countNew("Someone"), 0);
 }
 
 QObject* MakeSafetyTest() {

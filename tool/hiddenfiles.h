@@ -1,0 +1,38 @@
+// The hidden files that orvo keeps beside a file while it changes it, and what a later run does
+// with those that a killed run left behind.
+//
+// Two kinds, both named after the file they belong to and held under an exclusive flock() for as
+// long as their run uses them, so that no other run ever takes one that is still in use:
+// - ".NAME.orvo-XXXXXX": the new contents of NAME, renamed over it once durable. Left behind,
+//   it is a copy that never replaced anything: the original is whole, the copy is removed.
+// - ".NAME.orvo-redo-INODE-XXXXXX": the complete new contents of the file with that inode in the
+//   same folder, made durable before that file is written in place (a file with other hard
+//   links, or one whose owner a replacement could not keep). Left behind, the write in place may
+//   have stopped half way: a later run writes the contents again, then removes it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+namespace orvo {
+
+// "folder/.NAME.orvo-" or "folder/.NAME.orvo-redo-INODE-": the start of a hidden file's name,
+// to be completed by six random characters. Long names are shortened to stay within 255 bytes.
+std::string HiddenPrefix(const std::string& target);
+std::string RedoPrefix(const std::string& target, ino_t inode);
+
+// Gives the unnamed file `fd` (made with O_TMPFILE) or the named file `from` a new name that
+// starts with `prefix`; `name` receives it.
+bool NameHiddenFile(int fd, const std::string& from, const std::string& prefix, std::string& name);
+
+// Removes the copies that dead runs left in `folder` and finishes their writes in place. Each
+// finished or doubtful case is told to `notice` as one line.
+void CleanUpFolder(const std::string& folder,
+                   const std::function<void(const std::string&)>& notice);
+
+// Writes the whole contents of `from` over `to` from its start, cuts `to` to that size and makes
+// it durable.
+bool OverwriteWith(int from, int to, std::string& error);
+
+} // namespace orvo
