@@ -50,7 +50,9 @@ Renaming (the extension stays; an existing file is never overwritten)
   --autoscheme --rename "NEW" new names from the old names, their scheme detected
   --move             a / in NEW makes subfolders; without it NEW cannot hold one
   --caps, --Caps     capitalise the values put into the new names
-  Track numbers get two digits (01). A / in a value becomes _, as do control characters.
+  Track numbers get two digits (01). In the values put into a name, control characters and
+  / \ : ? * < > | " become _, so that the names also fit FAT, exFAT and NTFS (memory cards,
+  Windows shares); the text typed in NEW itself is kept as typed.
 
 Playlists (extended M3U)
   --playlist         one playlist per folder of the inputs, saved in that folder
@@ -64,6 +66,7 @@ Playlists (extended M3U)
   --dirname          name a playlist after the folder that holds its files
   --plname "NAME"    name the playlist NAME
   Without --dirname or --plname a playlist is named after the artist and album of its files.
+  In a playlist's name the characters that renaming replaces become _ too.
   Entries below the playlist's folder are written relative to it.
 
 Exit status: 0 done, 1 some file failed (each is named with the reason), 2 usage error.

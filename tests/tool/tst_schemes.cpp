@@ -172,7 +172,8 @@ void TestSchemes::cleansNameParts() {
     QCOMPARE(orvo::CleanNamePart("a\\b\nc"), QString("a_b_c"));
     QCOMPARE(orvo::CleanNamePart(".."), QString("__"));
     QCOMPARE(orvo::CleanNamePart("..."), QString("___"));
-    QCOMPARE(orvo::CleanNamePart("Mr. X?"), QString("Mr. X?"));
+    QCOMPARE(orvo::CleanNamePart("Mr. X"), QString("Mr. X"));
+    QCOMPARE(orvo::CleanNamePart("a:b?c*d<e>f|g\"h"), QString("a_b_c_d_e_f_g_h"));
 }
 
 QObject* MakeSchemeTest() {
