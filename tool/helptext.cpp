@@ -42,7 +42,8 @@ Tags
 Schemes
   Letters: A artist, L album, N track number, T title, Y year, C comment, G genre,
   X a part to disregard (old names only). Every other character stands for itself.
-  In an old name scheme a / reads the names of the folders above too ("A/L/N - T").
+  In an old name scheme a / reads the names of the folders above too ("A/L/N - T"); no
+  scheme may begin or end with a / or hold //, which would name no folder.
 
 Renaming (the extension stays; an existing file is never overwritten)
   --rentag --scheme "NEW"     new names from the tags

@@ -105,6 +105,10 @@ void TestCommandLine::usageErrorsChangeNothing_data() {
         << QStringList{"--rentag", "--scheme", "A/T"} << "add --move";
     QTest::newRow("dot folder in --move scheme")
         << QStringList{"--rentag", "--move", "--scheme", "../A/T"} << "no . or .. parts";
+    QTest::newRow("old scheme starting with /")
+        << QStringList{"--rename", "T", "--scheme", "/A/N - T"} << "between its folder separators";
+    QTest::newRow("old scheme holding //")
+        << QStringList{"--auto", "--scheme", "A//N - T"} << "between its folder separators";
     QTest::newRow("fields without text between")
         << QStringList{"--auto", "--scheme", "AT"} << "fields need some text between them";
     QTest::newRow("parse scheme without fields")

@@ -67,6 +67,12 @@ void TestSchemes::matchesNames_data() {
     QTest::newRow("regex characters are literal") << "N.*T"
                                                   << "/m/01.*Song"
                                                   << "N=01;T=Song";
+    QTest::newRow("separator beyond the BMP") << "A 😀 T"
+                                              << "/m/Band 😀 Song"
+                                              << "A=Band;T=Song";
+    QTest::newRow("digit after a repeated letter") << "N - T (N0)"
+                                                   << "/m/01 - Song (010)"
+                                                   << "N=01;T=Song";
 }
 
 void TestSchemes::matchesNames() {
