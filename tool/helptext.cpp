@@ -7,10 +7,13 @@ const char* HelpText() {
 Shows, writes or removes the tags of audio files, renames them and makes playlists.
 An argument @FILE stands for the words in FILE (blanks and line ends separate, double quotes
 group). A folder gives its .mp3 .ogg .mpc .mp+ .aac .ape .wv .flac files in name order; a file
-named by itself is taken whatever its extension. Without options the tags are shown.
+named by itself is taken whatever its extension. A file given twice, also under another name
+(a link), is worked on once. Without options the tags are shown.
 
 Inputs
-  --recursive        folders also give the files of their subfolders
+  --recursive        folders also give the files of their subfolders; linked folders inside
+                     are not entered (a folder named on the command line is read even through
+                     a link), and no folder is read twice
   --test             change nothing on disk; print what would change, file by file
   --help, -h         print this help
   --                 every word after it is a file or folder, even one that begins with -

@@ -7,6 +7,7 @@
 
 QObject* MakeCommandLineTest();
 QObject* MakeSchemeTest();
+QObject* MakeInputTest();
 QObject* MakeTaggingTest();
 QObject* MakeRenamingTest();
 QObject* MakePlaylistTest();
@@ -16,8 +17,8 @@ QObject* MakeFrontEndJobTest();
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     std::vector<std::unique_ptr<QObject>> tests;
-    for (auto make : {MakeCommandLineTest, MakeSchemeTest, MakeTaggingTest, MakeRenamingTest,
-                      MakePlaylistTest, MakeSafetyTest, MakeFrontEndJobTest})
+    for (auto make : {MakeCommandLineTest, MakeSchemeTest, MakeInputTest, MakeTaggingTest,
+                      MakeRenamingTest, MakePlaylistTest, MakeSafetyTest, MakeFrontEndJobTest})
         tests.emplace_back(make());
     int failed = 0;
     for (const auto& t : tests)
