@@ -2,6 +2,11 @@
 
 namespace orvo {
 
+std::string VersionText() {
+    return "orvo " + std::to_string(ORVO_VERSION_MAJOR) + "." + std::to_string(ORVO_VERSION_MINOR) +
+           "." + std::to_string(ORVO_VERSION_PATCH);
+}
+
 const char* HelpText() {
     return R"(Usage: orvo [options] [files and folders]
 Shows, writes or removes the tags of audio files, renames them and makes playlists.
@@ -16,6 +21,7 @@ Inputs
                      a link), and no folder is read twice
   --test             change nothing on disk; print what would change, file by file
   --help, -h         print this help
+  --version          print the version of orvo
   --                 every word after it is a file or folder, even one that begins with -
 
 Tags

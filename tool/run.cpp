@@ -23,6 +23,10 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << HelpText();
         return 0;
     }
+    if (o.version) {
+        out << VersionText() << '\n';
+        return 0;
+    }
     if (!parsed.error.empty()) {
         console.usageError(parsed.error);
         return 2;
