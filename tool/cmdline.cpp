@@ -88,7 +88,7 @@ const std::set<std::string> kFlags = {"--remove",      "--removeid3v2", "--test"
                                       "--caps",        "--Caps",        "--oldtype",  "--ape2",
                                       "--rentag",      "--autoscheme",  "--move",     "--playlist",
                                       "--oneplaylist", "--playlists",   "--sortdesc", "--dirname",
-                                      "--recursive",   "--help",        "-h"};
+                                      "--recursive",   "--help",        "-h",         "--version"};
 const std::set<std::string> kValueOptions = {"--scheme", "--album", "--artist",  "--title",
                                              "--year",   "--genre", "--comment", "-t",
                                              "--rename", "--sort",  "--sort+",   "--plname"};
@@ -321,6 +321,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
         return result;
     if (raw.has("--help") || raw.has("-h")) {
         o.help = true;
+        return result;
+    }
+    if (raw.has("--version")) {
+        o.version = true;
         return result;
     }
     if (!CheckGroups(raw, result.error) || !ParseWork(raw, o, result.error))

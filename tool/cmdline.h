@@ -28,6 +28,8 @@ struct ParseResult {
 ParseResult ParseCommandLine(const std::vector<std::string>& words);
 
 const char* HelpText();
+// "orvo 1.5.1": the version of the project, as the About window shows it.
+std::string VersionText();
 const char* UsageHint();
 
 // The sort keys that playlists accept, in the order the help lists them.

@@ -2,17 +2,26 @@
 
 namespace orvo {
 
+std::string VersionText() {
+    return "orvo " + std::to_string(ORVO_VERSION_MAJOR) + "." + std::to_string(ORVO_VERSION_MINOR) +
+           "." + std::to_string(ORVO_VERSION_PATCH);
+}
+
 const char* HelpText() {
     return R"(Usage: orvo [options] [files and folders]
 Shows, writes or removes the tags of audio files, renames them and makes playlists.
 An argument @FILE stands for the words in FILE (blanks and line ends separate, double quotes
 group). A folder gives its .mp3 .ogg .mpc .mp+ .aac .ape .wv .flac files in name order; a file
-named by itself is taken whatever its extension. Without options the tags are shown.
+named by itself is taken whatever its extension. A file given twice, also under another name
+(a link), is worked on once. Without options the tags are shown.
 
 Inputs
-  --recursive        folders also give the files of their subfolders
+  --recursive        folders also give the files of their subfolders; linked folders inside
+                     are not entered (a folder named on the command line is read even through
+                     a link), and no folder is read twice
   --test             change nothing on disk; print what would change, file by file
   --help, -h         print this help
+  --version          print the version of orvo
   --                 every word after it is a file or folder, even one that begins with -
 
 Tags
@@ -45,7 +54,8 @@ Tags
 Schemes
   Letters: A artist, L album, N track number, T title, Y year, C comment, G genre,
   X a part to disregard (old names only). Every other character stands for itself.
-  In an old name scheme a / reads the names of the folders above too ("A/L/N - T").
+  In an old name scheme a / reads the names of the folders above too ("A/L/N - T"); no
+  scheme may begin or end with a / or hold //, which would name no folder.
 
 Renaming (the extension stays; an existing file is never overwritten)
   --rentag --scheme "NEW"     new names from the tags
@@ -53,7 +63,9 @@ Renaming (the extension stays; an existing file is never overwritten)
   --autoscheme --rename "NEW" new names from the old names, their scheme detected
   --move             a / in NEW makes subfolders; without it NEW cannot hold one
   --caps, --Caps     capitalise the values put into the new names
-  Track numbers get two digits (01). A / in a value becomes _, as do control characters.
+  Track numbers get two digits (01). In the values put into a name, control characters and
+  / \ : ? * < > | " become _, so that the names also fit FAT, exFAT and NTFS (memory cards,
+  Windows shares); the text typed in NEW itself is kept as typed.
 
 Playlists (extended M3U)
   --playlist         one playlist per folder of the inputs, saved in that folder
@@ -67,6 +79,7 @@ Playlists (extended M3U)
   --dirname          name a playlist after the folder that holds its files
   --plname "NAME"    name the playlist NAME
   Without --dirname or --plname a playlist is named after the artist and album of its files.
+  In a playlist's name the characters that renaming replaces become _ too.
   Entries below the playlist's folder are written relative to it.
 
 Exit status: 0 done, 1 some file failed (each is named with the reason), 2 usage error.

@@ -17,13 +17,23 @@ struct InputFailure {
     std::string reason;
 };
 
+// An input that is a file already in the list, under this or another name.
+struct InputRepeat {
+    std::string path;
+    std::string first; // the name under which it is in the list
+};
+
 struct InputList {
     std::vector<std::string> files; // in the order given; a folder's files in name order
     std::vector<InputFailure> failures;
+    std::vector<InputRepeat> repeats;
 };
 
 // A named file is taken whatever its extension; a folder gives its audio files, with
 // `recursive` those of its subfolders too (after its own files, each subfolder in name order).
+// Linked folders inside a folder are not entered; a folder named directly is read even through
+// a link. Each file (device and inode) is taken once, under the first name it comes by, and each
+// folder is read once.
 InputList CollectInputs(const std::vector<std::string>& inputs, bool recursive);
 
 } // namespace orvo

@@ -24,6 +24,7 @@ struct FieldValue {
 struct Options {
     Mode mode = Mode::Show;
     bool help = false;
+    bool version = false;
     bool test = false;
     bool recursive = false;
     Capitalize caps = Capitalize::None;

@@ -23,6 +23,10 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << HelpText();
         return 0;
     }
+    if (o.version) {
+        out << VersionText() << '\n';
+        return 0;
+    }
     if (!parsed.error.empty()) {
         console.usageError(parsed.error);
         return 2;
@@ -30,6 +34,9 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const InputList inputs = CollectInputs(o.inputs, o.recursive);
     for (const InputFailure& failure : inputs.failures)
         console.fail(failure.path, failure.reason);
+    // Not a failure: the file is handled, once, under its first name.
+    for (const InputRepeat& repeat : inputs.repeats)
+        out << repeat.path << ": the same file as " << repeat.first << ", left out\n";
     switch (o.mode) {
     case Mode::Show:
         ShowTags(inputs.files, console);

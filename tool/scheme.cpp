@@ -13,7 +13,24 @@ bool IsSeparator(QChar c) {
     return c == '/' || c == '\\';
 }
 
+// Every part between folder separators must be able to match a folder's or a file's name, so a
+// leading, doubled or trailing separator and . or .. parts are refused rather than left to
+// fail on every file.
+bool CheckFolderParts(const QString& scheme, const std::string& quoted, std::string& error) {
+    QString path = scheme;
+    path.replace('\\', '/');
+    for (const QString& part : path.split('/')) {
+        if (part.isEmpty() || part == "." || part == "..") {
+            error = quoted + " needs a name between its folder separators and no . or .. parts";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CheckParseScheme(const QString& scheme, std::string& error) {
+    if (!CheckFolderParts(scheme, "scheme \"" + scheme.toStdString() + "\"", error))
+        return false;
     bool anyField = false;
     for (qsizetype i = 0; i < scheme.size(); ++i) {
         if (!IsFieldLetter(scheme[i]))
@@ -45,15 +62,7 @@ bool CheckNewScheme(const QString& scheme, SchemeUse use, std::string& error) {
         error = quoted + " holds a folder separator; add --move to make subfolders";
     if (!error.empty() || use != SchemeUse::NewPath)
         return error.empty();
-    QString path = scheme;
-    path.replace('\\', '/');
-    for (const QString& part : path.split('/')) {
-        if (part.isEmpty() || part == "." || part == "..") {
-            error = quoted + " needs a name between its folder separators and no . or .. parts";
-            return false;
-        }
-    }
-    return true;
+    return CheckFolderParts(scheme, quoted, error);
 }
 
 // The last `depth` folder names and the stem of `stemPath`, joined by '/'. The folders are those
@@ -119,23 +128,35 @@ const char* FieldName(char letter) {
 
 NameParser::NameParser(const QString& scheme) : scheme_(scheme) {
     QString pattern = "^";
+    QString literal;
+    // Literal text is escaped a run at a time: a character outside the Basic Multilingual Plane
+    // is two UTF-16 units, which must not be escaped one by one.
+    const auto endLiteral = [&] {
+        pattern += QRegularExpression::escape(literal);
+        literal.clear();
+    };
     std::map<char, int> firstGroup;
     for (QChar qc : scheme) {
         const char c = qc.toLatin1();
+        if (!IsSeparator(qc) && !IsFieldLetter(qc)) {
+            literal += qc;
+            continue;
+        }
+        endLiteral();
         if (IsSeparator(qc)) {
             pattern += '/';
             ++depth_;
-        } else if (!IsFieldLetter(qc)) {
-            pattern += QRegularExpression::escape(QString(qc));
         } else if (c != 'X' && firstGroup.count(c)) {
-            // A letter used twice must read the same text both times.
-            pattern += QString("\\%1").arg(firstGroup[c]);
+            // A letter used twice must read the same text both times. The braces keep a digit
+            // that follows in the scheme out of the group number.
+            pattern += QString("\\g{%1}").arg(firstGroup[c]);
         } else {
             pattern += (c == 'N' || c == 'Y') ? "([0-9]+)" : "([^/]+?)";
             groups_.push_back(c);
             firstGroup.emplace(c, int(groups_.size()));
         }
     }
+    endLiteral();
     re_.setPattern(pattern + "$");
     re_.optimize();
 }

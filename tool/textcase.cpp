@@ -4,6 +4,12 @@ namespace orvo {
 
 namespace {
 
+// Folder separators, control characters and what FAT, exFAT and NTFS refuse besides: a name
+// holding one could not be copied to a player's card or a Windows share.
+bool UnfitForName(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"/\\:?*<>|\"").contains(c);
+}
+
 bool InWord(QChar c) {
     return c.isLetterOrNumber() || c == '\'' || c == QChar(0x2019);
 }
@@ -29,7 +35,7 @@ QString ApplyCapitalize(const QString& text, Capitalize mode) {
 QString CleanNamePart(const QString& value) {
     QString out = value;
     for (QChar& c : out)
-        if (c == '/' || c == '\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (UnfitForName(c))
             c = '_';
     if (!out.isEmpty() && out.count('.') == out.size())
         out.fill('_');

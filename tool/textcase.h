@@ -12,8 +12,9 @@ namespace orvo {
 // A word starts after any character that is neither a letter, a digit nor an apostrophe.
 QString ApplyCapitalize(const QString& text, Capitalize mode);
 
-// Makes a tag value fit into one part of a file name: folder separators and control
-// characters become '_', and a value of dots alone cannot name the folder above.
+// Makes a tag value fit into one part of a file name: folder separators, control characters and
+// the characters that FAT, exFAT and NTFS refuse (: ? * < > | ") become '_', and a value of dots
+// alone cannot name the folder above.
 QString CleanNamePart(const QString& value);
 
 } // namespace orvo

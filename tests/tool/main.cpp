@@ -7,6 +7,7 @@
 
 QObject* MakeCommandLineTest();
 QObject* MakeSchemeTest();
+QObject* MakeInputTest();
 QObject* MakeTaggingTest();
 QObject* MakeRenamingTest();
 QObject* MakePlaylistTest();
@@ -17,8 +18,17 @@ QObject* MakeFileRulesTest();
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     std::vector<std::unique_ptr<QObject>> tests;
-    for (auto make : {MakeCommandLineTest, MakeSchemeTest, MakeTaggingTest, MakeRenamingTest,
-                      MakePlaylistTest, MakeSafetyTest, MakeFrontEndJobTest, MakeFileRulesTest})
+    for (auto make : {
+             MakeCommandLineTest,
+             MakeSchemeTest,
+             MakeInputTest,
+             MakeTaggingTest,
+             MakeRenamingTest,
+             MakePlaylistTest,
+             MakeSafetyTest,
+             MakeFrontEndJobTest,
+             MakeFileRulesTest,
+         })
         tests.emplace_back(make());
     int failed = 0;
     for (const auto& t : tests)

@@ -1,4 +1,4 @@
-// The command line: @-file words, usage errors and the help text.
+// The command line: @-file words, usage errors, the help text and the version.
 #include <QTest>
 
 #include "cmdline.h"
@@ -17,6 +17,7 @@ private slots:
     void usageErrorsChangeNothing_data();
     void usageErrorsChangeNothing();
     void helpNamesEveryOption();
+    void printsVersion();
 };
 
 void TestCommandLine::splitsArgumentText_data() {
@@ -105,6 +106,10 @@ void TestCommandLine::usageErrorsChangeNothing_data() {
         << QStringList{"--rentag", "--scheme", "A/T"} << "add --move";
     QTest::newRow("dot folder in --move scheme")
         << QStringList{"--rentag", "--move", "--scheme", "../A/T"} << "no . or .. parts";
+    QTest::newRow("old scheme starting with /")
+        << QStringList{"--rename", "T", "--scheme", "/A/N - T"} << "between its folder separators";
+    QTest::newRow("old scheme holding //")
+        << QStringList{"--auto", "--scheme", "A//N - T"} << "between its folder separators";
     QTest::newRow("fields without text between")
         << QStringList{"--auto", "--scheme", "AT"} << "fields need some text between them";
     QTest::newRow("parse scheme without fields")
@@ -144,17 +149,28 @@ void TestCommandLine::helpNamesEveryOption() {
     const RunResult r = Run({"--help"});
     QCOMPARE(r.status, 0);
     const QString help = QString::fromStdString(r.out);
-    for (const char* option : {"--remove",    "--removeid3v2", "--test",      "--auto",
-                               "--scheme",    "--album",       "--artist",    "--title",
-                               "--year",      "--genre",       "--comment",   "-t ",
-                               "--caps",      "--Caps",        "--oldtype",   "--ape2",
-                               "--rentag",    "--autoscheme",  "--rename",    "--move",
-                               "--playlist",  "--oneplaylist", "--playlists", "--sort ",
-                               "--sort+",     "--sortdesc",    "--dirname",   "--plname",
-                               "--recursive", "--help",        "-h ",         "-- "})
+    for (const char* option :
+         {"--remove", "--removeid3v2", "--test",     "--auto",        "--scheme",    "--album",
+          "--artist", "--title",       "--year",     "--genre",       "--comment",   "-t ",
+          "--caps",   "--Caps",        "--oldtype",  "--ape2",        "--rentag",    "--autoscheme",
+          "--rename", "--move",        "--playlist", "--oneplaylist", "--playlists", "--sort ",
+          "--sort+",  "--sortdesc",    "--dirname",  "--plname",      "--recursive", "--help",
+          "-h ",      "-- ",           "--version"})
         QVERIFY2(help.contains(option), option);
     for (const std::string& key : orvo::SortKeys())
         QVERIFY2(help.contains(QString::fromStdString(key)), key.c_str());
+}
+
+// The version of project() in the top CMakeLists.txt, whose major and minor the About window shows.
+void TestCommandLine::printsVersion() {
+    Scratch s;
+    const QString file = s.add("mp3", "song.mp3");
+    const auto before = s.snapshot();
+    const RunResult r = Run({"--artist", "X", file, "--version"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, std::string("orvo 1.5.1\n"));
+    QVERIFY(r.err.empty());
+    QVERIFY(s.snapshot() == before);
 }
 
 QObject* MakeCommandLineTest() {

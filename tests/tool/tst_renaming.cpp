@@ -32,31 +32,43 @@ private slots:
 
 void TestRenaming::renames_data() {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("title"); // the file's title tag
     QTest::addColumn<QString>("oldName");
     QTest::addColumn<QString>("newName");
-    QTest::newRow("from tags") << QStringList{"--rentag", "--scheme", "N. A - T"} << "track.mp3"
+    QTest::newRow("from tags") << QStringList{"--rentag", "--scheme", "N. A - T"} << "AC/DC song"
+                               << "track.mp3"
                                << "03. Some Band - AC_DC song.mp3";
     QTest::newRow("from tags, caps")
-        << QStringList{"--rentag", "--scheme", "T", "--Caps"} << "track.mp3"
+        << QStringList{"--rentag", "--scheme", "T", "--Caps"} << "AC/DC song"
+        << "track.mp3"
         << "Ac_dc song.mp3";
+    // The scheme's own text is the user's choice and stays; only the values are made to fit.
+    QTest::newRow("characters FAT and NTFS refuse")
+        << QStringList{"--rentag", "--scheme", "A: T"} << "Why? \"Now\" <a|b*c\\d>"
+        << "track.mp3"
+        << "Some Band: Why_ _Now_ _a_b_c_d_.mp3";
     QTest::newRow("old name by scheme")
-        << QStringList{"--rename", "A - T (N)", "--scheme", "N_A_T"} << "5_band_tune.MP3"
+        << QStringList{"--rename", "A - T (N)", "--scheme", "N_A_T"} << "AC/DC song"
+        << "5_band_tune.MP3"
         << "band - tune (05).MP3";
     QTest::newRow("old name detected")
-        << QStringList{"--autoscheme", "--rename", "N - T", "--caps"} << "01 - band - my tune.mp3"
+        << QStringList{"--autoscheme", "--rename", "N - T", "--caps"} << "AC/DC song"
+        << "01 - band - my tune.mp3"
         << "01 - My Tune.mp3";
     QTest::newRow("same name is unchanged")
-        << QStringList{"--rentag", "--scheme", "T"} << "AC_DC song.mp3"
+        << QStringList{"--rentag", "--scheme", "T"} << "AC/DC song"
+        << "AC_DC song.mp3"
         << "AC_DC song.mp3";
 }
 
 void TestRenaming::renames() {
     QFETCH(QStringList, args);
+    QFETCH(QString, title);
     QFETCH(QString, oldName);
     QFETCH(QString, newName);
     Scratch s;
     const QString f = s.add("mp3", oldName);
-    Run({"--artist", "Some Band", "--title", "AC/DC song", f});
+    Run({"--artist", "Some Band", "--title", title, f});
     SetTrack(f, 3);
     const QByteArray bytes = ReadAll(f);
     const RunResult r = Run(args << f);

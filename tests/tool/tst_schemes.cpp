@@ -67,6 +67,12 @@ void TestSchemes::matchesNames_data() {
     QTest::newRow("regex characters are literal") << "N.*T"
                                                   << "/m/01.*Song"
                                                   << "N=01;T=Song";
+    QTest::newRow("separator beyond the BMP") << "A 😀 T"
+                                              << "/m/Band 😀 Song"
+                                              << "A=Band;T=Song";
+    QTest::newRow("digit after a repeated letter") << "N - T (N0)"
+                                                   << "/m/01 - Song (010)"
+                                                   << "N=01;T=Song";
 }
 
 void TestSchemes::matchesNames() {
@@ -172,7 +178,8 @@ void TestSchemes::cleansNameParts() {
     QCOMPARE(orvo::CleanNamePart("a\\b\nc"), QString("a_b_c"));
     QCOMPARE(orvo::CleanNamePart(".."), QString("__"));
     QCOMPARE(orvo::CleanNamePart("..."), QString("___"));
-    QCOMPARE(orvo::CleanNamePart("Mr. X?"), QString("Mr. X?"));
+    QCOMPARE(orvo::CleanNamePart("Mr. X"), QString("Mr. X"));
+    QCOMPARE(orvo::CleanNamePart("a:b?c*d<e>f|g\"h"), QString("a_b_c_d_e_f_g_h"));
 }
 
 QObject* MakeSchemeTest() {
