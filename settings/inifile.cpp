@@ -110,11 +110,12 @@ bool HasLineBreak(const QString& text) {
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-// A key that would read back as another key or as a section header is refused.
+// A key that would read back as another key or as a section header is refused, and so is one
+// with blanks at its ends, which a read drops and so could never find again.
 bool CanStandInLine(const QString& section, const QString& key) {
     const QString k = key.trimmed();
-    return !HasLineBreak(section) && !HasLineBreak(key) && !k.isEmpty() && !k.contains(u'=') &&
-           !k.startsWith(u'[');
+    return !HasLineBreak(section) && !HasLineBreak(key) && !k.isEmpty() && k == key &&
+           !k.contains(u'=') && !k.startsWith(u'[');
 }
 
 QString FirstLine(const QString& value) {

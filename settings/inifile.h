@@ -28,7 +28,8 @@ public:
     // crash or a full disk never leaves it half written; a link is followed, a read-only file
     // left alone. A value is cut at its first line break, since the rest would stand as lines of
     // their own. Returns false when nothing was written: the file could not be written, or the
-    // section or key cannot stand in an INI line.
+    // section or key cannot stand in an INI line (a line break in either; a key that is
+    // empty, holds "=", begins with "[" or has blanks at its ends).
     bool Write(const QString& section, const QString& key, const QString& value) const;
 
 private:

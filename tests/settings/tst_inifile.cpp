@@ -98,6 +98,14 @@ private slots:
             << QByteArray("[A]\r\n") << "A"
             << "[B]"
             << "v" << false << QByteArray("[A]\r\n");
+        QTest::newRow("a key with a blank before it is refused")
+            << QByteArray("[A]\r\nk=1\r\n") << "A"
+            << " k"
+            << "v" << false << QByteArray("[A]\r\nk=1\r\n");
+        QTest::newRow("a key with a blank after it is refused")
+            << QByteArray("[A]\r\n") << "A"
+            << "k\t"
+            << "v" << false << QByteArray("[A]\r\n");
         QTest::newRow("a section holding a line break is refused") << kNoFile << "A]\r\n[B"
                                                                    << "k"
                                                                    << "v" << false << kNoFile;
