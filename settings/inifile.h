@@ -7,7 +7,9 @@ namespace orvo {
 
 // One INI file on disk in the Windows private-profile format: "[Section]" lines, each followed by
 // "key=value" lines. Sections and keys match without regard to case; the first section and the
-// first key of a name count. Texts are the locale's 8-bit encoding.
+// first key of a name count. Texts are the locale's 8-bit encoding; a line that is not valid
+// there is read as Windows-1252 (DecodeEightBitText), and a value written into it keeps that
+// encoding where every character fits, so an old file's accented values survive a save.
 //
 // Nothing is cached: every Read parses the file afresh and every Write rewrites it, so another
 // running copy or a hand edit between two calls is seen. Lines that Write does not own (comments,
