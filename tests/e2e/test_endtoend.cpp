@@ -109,10 +109,12 @@ private Q_SLOTS:
     void viewAndHelp_data();
     void viewAndHelp();
     void temporaryFolderWithPercent();
+    void presetEntryWithLineFeedStaysOneValue();
 
 private:
     static void addColumns();
     QString path(const QString& relative) const { return root_->path() + '/' + relative; }
+    void startWindow();
     void useInput(const QString& input);
     void showTabOf(const QString& name);
     void apply(const QString& setting);
@@ -158,6 +160,12 @@ void TestEndToEnd::init() {
     qputenv("TMPDIR", QFile::encodeName(path("tmp")));
     SetExecutableFolder(path("program"));
     launcher_ = new RunningLauncher;
+    startWindow();
+}
+
+// A new window, loaded from what the program folder holds now.
+void TestEndToEnd::startWindow() {
+    delete window_;
     window_ = new MainWindow(*launcher_);
     messages_.clear();
     window_->setMessageFunction(
@@ -169,6 +177,7 @@ void TestEndToEnd::init() {
 
 void TestEndToEnd::cleanup() {
     delete window_;
+    window_ = nullptr;
     delete launcher_;
     SetExecutableFolder(QString());
     qputenv("TMPDIR", oldTmpDir_);
@@ -188,12 +197,13 @@ std::map<QString, QByteArray> TestEndToEnd::snapshot() const {
     return files;
 }
 
-// "files": the three files in the list; "folder", "folder+sub": directory mode on music/,
-// without or with its subfolders; "none": nothing chosen.
+// "files": the three files in the list; "mp3": the MP3 file alone; "folder", "folder+sub":
+// directory mode on music/, without or with its subfolders; "none": nothing chosen.
 void TestEndToEnd::useInput(const QString& input) {
-    if (input == "files") {
+    if (input == "files" || input == "mp3") {
         QList<FileListItem> items;
-        for (const QString& file : {kMp3, kOgg, kFlac}) {
+        for (const QString& file :
+             input == "mp3" ? QStringList{kMp3} : QStringList{kMp3, kOgg, kFlac}) {
             const QFileInfo info(path(file));
             items.append({info.path() + '/', info.fileName()});
         }
@@ -305,7 +315,7 @@ void TestEndToEnd::check(const QString& expectation) {
         }
         QCOMPARE(entries.join(" | "), expectation.section(" => ", 1));
     } else if (expectation.contains(": ")) {
-        const QString field = expectation.section(": ", 1);
+        const QString field = expectation.section(": ", 1).replace("$ROOT", root_->path());
         QCOMPARE(TagField(path(expectation.section(": ", 0, 0)), field.section('=', 0, 0)),
                  field.section('=', 1));
     } else {
@@ -352,6 +362,17 @@ void TestEndToEnd::tagJobs_data() {
         << QStringList{"3 files: 3 changed"}
         << QStringList{kOgg + ": MOOD=calm", kOgg + ": OCCASION=party", kFlac + ": MOOD=calm",
                        kMp3 + ": OCCASION=party", kOgg + ": ARTIST=the band"};
+    // Values reach the tool exactly as typed, quotes and all: a common title, and a comment
+    // crafted to add options and another folder, which tags only the chosen file.
+    QTest::newRow("title with a double quote")
+        << "files" << QStringList{"txtTitle=12\" Mix"} << QStringList{"3 files: 3 changed"}
+        << QStringList{kMp3 + ": TITLE=12\" Mix", kOgg + ": TITLE=12\" Mix",
+                       kFlac + ": TITLE=12\" Mix", kMp3 + ": ARTIST=the band"};
+    const QString crafted = "x\" --recursive --artist \"Evil\" \"$ROOT/music";
+    QTest::newRow("crafted comment")
+        << "mp3" << QStringList{"txtComment=" + crafted} << QStringList{"1 file: 1 changed"}
+        << QStringList{kMp3 + ": COMMENT=" + crafted, kMp3 + ": ARTIST=the band",
+                       kOgg + ": ARTIST=the band", kOgg + ": COMMENT=", kFlac + ": ARTIST=other"};
     QTest::newRow("folder with subfolders")
         << "folder+sub" << QStringList{"txtAlbum=Collected"} << QStringList{"3 files: 3 changed"}
         << QStringList{kMp3 + ": ALBUM=Collected", kOgg + ": ALBUM=Collected",
@@ -445,6 +466,28 @@ void TestEndToEnd::temporaryFolderWithPercent() {
     press("cmdGo");
     QVERIFY2(launcher_->status == 0, qPrintable(launcher_->output));
     check(kFlac + ": ARTIST=Example Artist");
+}
+
+// A scheme saved by hand with a bare line feed inside (preset lines end only at CR LF) is one
+// value: the line feed must not end it in the option file and make the rest an input.
+void TestEndToEnd::presetEntryWithLineFeedStaysOneValue() {
+    QFile presets(path("program/Schemes.cfg"));
+    QVERIFY(presets.open(QIODevice::WriteOnly));
+    presets.write("T\n(A)\r\n");
+    presets.close();
+    startWindow();
+    useInput("files");
+    showTabOf("cmbNew");
+    auto* combo = window_->control<QComboBox>("cmbNew");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down); // the first saved entry
+    QCOMPARE(combo->currentText(), QString("T\n(A)"));
+    press("cmdGo");
+    QVERIFY2(launcher_->status == 0, qPrintable(launcher_->output));
+    for (const QString& expectation :
+         QStringList{"music/first song (the band).mp3", "music/another song (the band).ogg",
+                     "music/more/third song (other).flac", "!" + kMp3})
+        check(expectation);
 }
 
 QTEST_MAIN(TestEndToEnd)
