@@ -27,6 +27,8 @@
 
 #include <map>
 
+#include <csignal>
+
 using namespace orvo;
 
 namespace {
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void viewAndHelp();
     void temporaryFolderWithPercent();
     void presetEntryWithLineFeedStaysOneValue();
+    void terminationDuringTheStartNotice();
 
 private:
     static void addColumns();
@@ -488,6 +491,65 @@ void TestEndToEnd::presetEntryWithLineFeedStaysOneValue() {
          QStringList{"music/first song (the band).mp3", "music/another song (the band).ogg",
                      "music/more/third song (other).flac", "!" + kMp3})
         check(expectation);
+}
+
+// The real program with "Genres.cfg" beside it stops at the start-up notice; a SIGTERM then closes
+// the notice and ends the program as it does otherwise, with the settings and presets saved.
+void TestEndToEnd::terminationDuringTheStartNotice() {
+    const QString folder = path("installed");
+    QVERIFY(QDir().mkpath(folder));
+    // The settings live beside the executable, so the test runs a copy in a folder of its own.
+    const QString program = folder + "/orvo-frontend";
+    QVERIFY(QFile::copy(qEnvironmentVariable("ORVO_BIN_DIR") + "/orvo-frontend", program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + '/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("Genres.cfg", "Rock\r\n");
+    write("Orvo frontend.ini", "[Control Data]\r\nfrmMain.txtArtist.Value=Kept\r\n");
+    write("Schemes.cfg", "N - T\r\n");
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    QVERIFY(process.waitForStarted());
+    // The signal is caught from the start of the event handling; whenever it comes after that,
+    // the first event loop to see it is the notice's.
+    QFile status(QString("/proc/%1/status").arg(process.processId()));
+    bool caught = false;
+    for (int tries = 0; !caught && tries < 300; ++tries) {
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                caught = line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1));
+        }
+        status.close();
+        if (!caught)
+            QTest::qWait(50);
+    }
+    QVERIFY(caught);
+    ::kill(process.processId(), SIGTERM);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL("the program went on running after SIGTERM");
+    }
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QFile settings(folder + "/Orvo frontend.ini");
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray saved = settings.readAll();
+    QVERIFY2(saved.contains("frmMain.txtArtist.Value=Kept\r\n") &&
+                 saved.contains("[Form Data]\r\n") && saved.contains("frmMain.optFiles.Value=True"),
+             saved.constData());
+    QFile schemes(folder + "/Schemes.cfg");
+    QVERIFY(schemes.open(QIODevice::ReadOnly));
+    QCOMPARE(schemes.readAll(), QByteArray("N - T\r\n"));
+    QVERIFY(QFileInfo::exists(folder + "/PlayOtherOpts.cfg")); // the presets were saved too
 }
 
 QTEST_MAIN(TestEndToEnd)
