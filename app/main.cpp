@@ -19,6 +19,11 @@ int main(int argc, char* argv[]) {
     orvo::TerminalLauncher launcher(QCoreApplication::applicationDirPath());
     orvo::MainWindow window(launcher);
     window.Form_Load();
-    window.show();
+    // A signal that came while the load's notice was open has closed it; the loaded window then
+    // unloads (and saves) as a quit unloads it, without being shown.
+    if (orvo::TerminationRequested())
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    else
+        window.show();
     return QApplication::exec();
 }

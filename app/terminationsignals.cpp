@@ -13,6 +13,7 @@ namespace orvo {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool terminationRequested = false;
 
 // Only async-signal-safe work here: one byte into the pipe, read by the event loop.
 void OnSignal(int) {
@@ -30,6 +31,7 @@ void QuitOnTerminationSignals() {
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
+        terminationRequested = true;
         // The quit event itself, as QCoreApplication::quit() sends it: the windows close (and
         // save) first, then the event loop ends.
         QEvent quit(QEvent::Quit);
@@ -41,6 +43,10 @@ void QuitOnTerminationSignals() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+}
+
+bool TerminationRequested() {
+    return terminationRequested;
 }
 
 } // namespace orvo

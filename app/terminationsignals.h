@@ -7,4 +7,9 @@ namespace orvo {
 // presets as it does when the user closes it. Call once, after the application object exists.
 void QuitOnTerminationSignals();
 
+// True once such a signal has been handled. One that comes while a message box of the load
+// handling is open closes the box and ends only the box's event loop, so the program start
+// asks this before it shows the window.
+bool TerminationRequested();
+
 } // namespace orvo

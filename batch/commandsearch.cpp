@@ -8,42 +8,40 @@ namespace orvo {
 
 namespace {
 
-QStringList CandidateNames(const QString& name) {
-    QStringList names{name};
-    const QString suffix = QStringLiteral(".exe");
+constexpr char kExeSuffix[] = ".exe";
+
+// The word without a ".exe" suffix in any case, or the word itself.
+QString WithoutExe(const QString& name) {
+    const QLatin1String suffix(kExeSuffix);
     if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive))
-        names.append(name.chopped(suffix.size()));
-    return names;
+        return name.chopped(suffix.size());
+    return name;
 }
 
-bool IsProgram(const QFileInfo& info) {
-    return info.isFile() && info.isExecutable();
+// The names a word may find, in order. The tool's name in any spelling finds only the tool
+// itself, so that a program that is merely spelt alike never gets a job's @-files.
+QStringList CandidateNames(const QString& name) {
+    if (IsToolWord(name))
+        return {QString::fromLatin1(kToolName)};
+    const QString bare = WithoutExe(name);
+    return bare == name ? QStringList{name} : QStringList{name, bare};
 }
 
-// The exact name first; another spelling of it only when the exact one is not there.
-QString FindInFolder(const QDir& folder, const QString& name) {
-    const QFileInfo exact(folder, name);
-    if (IsProgram(exact))
-        return exact.absoluteFilePath();
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& entry : entries) {
-        const QFileInfo info(folder, entry);
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 && IsProgram(info))
+QString FindAnyCandidate(const QDir& folder, const QString& name) {
+    for (const QString& candidate : CandidateNames(name)) {
+        const QFileInfo info(folder, candidate);
+        if (info.isFile() && info.isExecutable())
             return info.absoluteFilePath();
     }
     return {};
 }
 
-QString FindAnyCandidate(const QDir& folder, const QString& name) {
-    for (const QString& candidate : CandidateNames(name)) {
-        const QString found = FindInFolder(folder, candidate);
-        if (!found.isEmpty())
-            return found;
-    }
-    return {};
-}
-
 } // namespace
+
+bool IsToolWord(const QString& word) {
+    const QString name = QFileInfo(word).fileName();
+    return WithoutExe(name).compare(QLatin1String(kToolName), Qt::CaseInsensitive) == 0;
+}
 
 QString FindCommand(const QString& word, const QString& currentFolder, const QString& searchPath) {
     if (word.isEmpty())

@@ -4,6 +4,13 @@
 
 namespace orvo {
 
+// The tagging tool's own program name; the job scripts call it as `orvo` and `Orvo.exe`.
+inline constexpr char kToolName[] = "orvo";
+
+// True for a word that names the tool in any spelling ("orvo", "ORVO", "Orvo.exe", a path
+// ending in one of them).
+bool IsToolWord(const QString& word);
+
 // Finds the program that a command word of a job script names; empty when there is none.
 //
 // Unlike the Windows command interpreter, a word without a separator is looked up in the
@@ -12,8 +19,10 @@ namespace orvo {
 // The launcher puts the folder of orvo-frontend (which holds orvo and orvo-batch) in front of
 // PATH, so `orvo` is always ours. For the same reason empty and relative PATH entries, which
 // would name the current folder, are skipped. A word with a separator is a path, relative to
-// the current folder. A word ending in ".exe" (any case) also finds the program without it,
-// and names match in any case, as Windows file names do, so `Orvo.exe` finds `orvo`.
+// the current folder. Names match exactly; a word ending in ".exe" (any case) also finds the
+// program without it. A word that names the tool in any spelling (`Orvo.exe`, `ORVO`) finds only
+// a program named exactly `orvo`: another program that is merely spelt alike must never be
+// handed a job's option and file list files.
 QString FindCommand(const QString& word, const QString& currentFolder, const QString& searchPath);
 
 } // namespace orvo

@@ -126,6 +126,12 @@ int Interpreter::RunCommand(const QString& text, const Output& out, Pager* pager
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
     const QString program =
         FindCommand(command, QDir::currentPath(), environment_.value(QStringLiteral("PATH")));
+    if (program.isEmpty() && IsToolWord(command)) {
+        PrintError(QStringLiteral("The job cannot run: the tool %1 was not found beside the "
+                                  "front end.")
+                       .arg(QLatin1String(kToolName)));
+        return 1;
+    }
     if (program.isEmpty()) {
         PrintError(QStringLiteral("'%1' is not recognized as an internal or external command,\n"
                                   "operable program or batch file.")
@@ -163,7 +169,9 @@ int Interpreter::ChangeFolder(const QString& rest, const Output& out) {
         failure = QStringLiteral("Access is denied.");
     if (!failure.isEmpty()) {
         PrintError(failure);
-        PrintError(QStringLiteral("The job stops here, so that nothing runs in the wrong folder."));
+        PrintError(QStringLiteral("The job stops here, since it cannot change into \"%1\"; "
+                                  "nothing runs in the wrong folder.")
+                       .arg(folder));
         stopped_ = true;
         return 1;
     }

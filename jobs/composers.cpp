@@ -9,14 +9,17 @@ namespace orvo {
 
 namespace {
 
-// The window's "tracknumber" is the tool's "track"; every other key passes as it stands.
+// The window's "tracknumber" is the tool's "track"; every other key passes as it stands, and
+// gets quotes only when it would otherwise not reach the tool as one word.
 QString SortKey(const QString& key) {
-    return key == QLatin1String("tracknumber") ? QStringLiteral("track") : key;
+    return key == QLatin1String("tracknumber") ? QStringLiteral("track") : ArgumentWord(key);
 }
 
+// The "Other options:" text is options by design and goes in unquoted; only a line break from an
+// edited preset file is made a blank, since the option file is one line.
 void AppendOther(QString& options, const QString& other) {
     if (!other.isEmpty())
-        options += QChar(' ') + other;
+        options += QChar(' ') + OneLine(other);
 }
 
 } // namespace
@@ -38,7 +41,7 @@ std::optional<QString> ComposeTagOptions(const ControlValues& tab) {
         const QString scheme = tab.text("cmbPreset");
         if (scheme.isEmpty())
             return std::nullopt;
-        options = "--auto --scheme " + Quoted(scheme);
+        options = "--auto --scheme " + QuotedArgument(scheme);
     }
 
     static const std::array<std::pair<const char*, const char*>, 8> fields{{
@@ -54,7 +57,7 @@ std::optional<QString> ComposeTagOptions(const ControlValues& tab) {
     for (const auto& [control, option] : fields) {
         const QString value = tab.text(control);
         if (!value.isEmpty())
-            options += option + Quoted(value);
+            options += option + QuotedArgument(value);
     }
 
     static const std::array<std::pair<const char*, const char*>, 5> switches{{
@@ -73,14 +76,14 @@ std::optional<QString> ComposeTagOptions(const ControlValues& tab) {
 }
 
 QString ComposeRenameOptions(const ControlValues& tab) {
-    const QString newScheme = Quoted(tab.text("cmbNew"));
+    const QString newScheme = QuotedArgument(tab.text("cmbNew"));
     QString options;
     if (tab.chosen("optTag"))
         options = "--rentag --scheme " + newScheme;
     else if (tab.checked("chkAutoRename"))
         options = "--autoscheme --rename " + newScheme;
     else
-        options = "--rename " + newScheme + " --scheme " + Quoted(tab.text("cmbOld"));
+        options = "--rename " + newScheme + " --scheme " + QuotedArgument(tab.text("cmbOld"));
 
     static const std::array<std::pair<const char*, const char*>, 4> switches{{
         {"chkMove", " --move"},
@@ -119,7 +122,7 @@ PlaylistOptions ComposePlaylistOptions(const ControlValues& tab) {
     if (tab.chosen("optNameDir"))
         options += " --dirname";
     if (tab.chosen("optNameCustom"))
-        options += " --plname " + Quoted(tab.text("txtCustomName"));
+        options += " --plname " + QuotedArgument(tab.text("txtCustomName"));
     AppendOther(options, tab.text("cmbOtherPl"));
     return result;
 }

@@ -9,6 +9,10 @@
 
 namespace orvo {
 
+// Every value of a tab (texts, combo box texts, preset entries) reaches the tool as the text the
+// window shows: it is written by QuotedArgument(), or by ArgumentWord() where the option takes
+// it unquoted. Only the "Other options:" texts go in as typed, since they are options.
+
 // The message with which the "Tag" composer stops a job.
 inline constexpr char kSchemeMissingMessage[] = "Please enter the filename scheme";
 

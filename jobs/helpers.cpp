@@ -128,6 +128,41 @@ QString Quoted(const QString& value) {
     return QChar('"') + value + QChar('"');
 }
 
+QString OneLine(const QString& text) {
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(QChar('\r'), QChar(' '));
+    line.replace(QChar('\n'), QChar(' '));
+    return line;
+}
+
+QString QuotedArgument(const QString& value) {
+    const QString text = OneLine(value);
+    QString quoted(QChar('"'));
+    qsizetype backslashes = 0;
+    for (const QChar c : text) {
+        if (c == QChar('\\')) {
+            ++backslashes;
+            continue;
+        }
+        // Before a quote each backslash is doubled and one more makes the quote literal.
+        quoted += QString(c == QChar('"') ? 2 * backslashes + 1 : backslashes, QChar('\\'));
+        quoted += c;
+        backslashes = 0;
+    }
+    quoted += QString(2 * backslashes, QChar('\\')); // the closing quote must still close
+    return quoted + QChar('"');
+}
+
+QString ArgumentWord(const QString& value) {
+    for (const QChar c : value) {
+        if (c == QChar(' ') || c == QChar('\t') || c == QChar('"') || c == QChar('\r') ||
+            c == QChar('\n'))
+            return QuotedArgument(value);
+    }
+    return value;
+}
+
 bool JobFilesCanCarry(const QString& path) {
     return !path.contains(QChar('"')) && !path.contains(QChar('\n')) && !path.contains(QChar('\r'));
 }

@@ -32,8 +32,25 @@ bool PathExists(const std::optional<QString>& fileName, const std::optional<QStr
 // to it. Returns false and describes the failure in *error when the file cannot be written.
 bool WriteTextFile(const QString& text, const QString& path, bool append, QString* error = nullptr);
 
-// The value in double quotes, as the job files give every path and text argument.
+// The value in double quotes, as the job script gives a folder or a job file to the command
+// interpreter (which takes quotes as grouping only).
 QString Quoted(const QString& value);
+
+// The text with every line break (CR LF, CR or LF) turned into one blank: the option file is one
+// line, and a value or option text from an edited preset or settings file may hold one.
+QString OneLine(const QString& text);
+
+// A value as the option file and the file list file give it to the tool, whose @-file reader
+// follows the C runtime's rules: in double quotes, each double quote inside written as \" and
+// the backslashes right before a double quote (or the closing one) doubled; line breaks become
+// blanks. A value without a double quote and without a trailing backslash is written exactly as
+// Quoted() writes it.
+QString QuotedArgument(const QString& value);
+
+// A value that the option file gives without quotes (a sort key): as it stands when it holds
+// no blank, tab, double quote or line break, or is empty; otherwise QuotedArgument(), so that it
+// still reaches the tool as one word.
+QString ArgumentWord(const QString& value);
 
 // False for a path holding a double quote or a line break: the job files quote every path and
 // are read line by line, so such a path would end its quoted argument early (and could smuggle

@@ -49,7 +49,7 @@ QString CheckInputPaths(const JobInput& input, const QString& tempFolder) {
 QString FileListText(const QList<FileListItem>& files) {
     QString text;
     for (const FileListItem& item : files)
-        text += Quoted(item.path()) + kCrLf;
+        text += QuotedArgument(item.path()) + kCrLf;
     return text;
 }
 
@@ -154,7 +154,7 @@ JobPlan PlanGo(const JobInput& input, const QString& tempFolder, const OsVersion
     const bool filesMode = controls.chosen("optFiles");
     if (controls.chosen("optDir")) {
         options += controls.checked("chkRecursive") ? " --recursive " : " ";
-        options += Quoted(controls.text("txtPathInput"));
+        options += QuotedArgument(controls.text("txtPathInput"));
     }
     AddJobFiles(plan, tempFolder, options, script, filesMode ? &input.files : nullptr, true, os);
     return plan;
@@ -171,8 +171,8 @@ JobPlan PlanView(const JobInput& input, const QString& tempFolder, const OsVersi
     const ControlValues& c = input.controls;
     QString options;
     if (c.chosen("optDir")) {
-        options =
-            (c.checked("chkRecursive") ? "--recursive " : "") + Quoted(c.text("txtPathInput"));
+        options = (c.checked("chkRecursive") ? "--recursive " : "") +
+                  QuotedArgument(c.text("txtPathInput"));
     }
     const QList<FileListItem>* files = c.chosen("optFiles") ? &input.files : nullptr;
     AddJobFiles(plan, tempFolder, options, kScriptStart, files, false, os);

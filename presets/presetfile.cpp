@@ -1,5 +1,6 @@
 #include "presetfile.h"
 
+#include "jobs/eightbittext.h"
 #include "jobs/helpers.h"
 
 #include <QFile>
@@ -9,10 +10,18 @@ namespace orvo {
 
 QStringList ParsePresetEntries(const QByteArray& content) {
     QStringList entries;
-    const QStringList lines = QString::fromLocal8Bit(content).split(QStringLiteral("\r\n"));
-    for (const QString& line : lines) {
+    qsizetype start = 0;
+    while (start <= content.size()) {
+        qsizetype end = content.indexOf("\r\n", start);
+        if (end < 0)
+            end = content.size();
+        // Each line by itself: a file that older copies wrote in Windows-1252 and this program
+        // extended in the locale's encoding holds lines of both.
+        const QString line =
+            DecodeEightBitText(QByteArrayView(content).sliced(start, end - start)).text;
         if (!TrimControlChars(line).isEmpty())
             entries.append(line);
+        start = end + 2;
     }
     return entries;
 }

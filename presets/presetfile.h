@@ -7,7 +7,9 @@
 namespace orvo {
 
 // A preset list file holds one entry per line, each line ended by CR LF, in the locale's 8-bit
-// encoding; there is no header and no escaping.
+// encoding; there is no header and no escaping. A line that is not valid in the locale's
+// encoding is read as Windows-1252 (DecodeEightBitText), the encoding of copies made on Windows,
+// and written back as the same characters in the locale's encoding.
 
 // The entries of a file's content: lines are cut only at CR LF pairs (a lone CR or LF stays in
 // its entry), and a line that TrimControlChars reduces to nothing is skipped. Kept entries are

@@ -3,6 +3,8 @@
 #include "settings/settingslocation.h"
 #include "settings/valuetext.h"
 
+#include "jobs/eightbittext.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -19,6 +21,8 @@ struct IniLine {
     Kind kind = Other;
     QString name;  // section name or key
     QString value; // text after "=", blanks removed, quotes kept
+    // The encoding the line was read in, which a rewrite of its value keeps where it can.
+    EightBitEncoding encoding = EightBitEncoding::Locale;
 };
 
 bool IsTerminated(const QByteArray& raw) {
@@ -37,7 +41,9 @@ QByteArray Body(const QByteArray& raw) {
 IniLine ParseLine(const QByteArray& raw) {
     IniLine line;
     line.raw = raw;
-    const QString text = QString::fromLocal8Bit(Body(raw)).trimmed();
+    const EightBitText decoded = DecodeEightBitText(Body(raw));
+    line.encoding = decoded.encoding;
+    const QString text = decoded.text.trimmed();
     if (text.isEmpty())
         return line;
     const qsizetype close = text.lastIndexOf(u']');
@@ -110,11 +116,12 @@ bool HasLineBreak(const QString& text) {
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-// A key that would read back as another key or as a section header is refused.
+// A key that would read back as another key or as a section header is refused, and so is one
+// with blanks at its ends, which a read drops and so could never find again.
 bool CanStandInLine(const QString& section, const QString& key) {
     const QString k = key.trimmed();
-    return !HasLineBreak(section) && !HasLineBreak(key) && !k.isEmpty() && !k.contains(u'=') &&
-           !k.startsWith(u'[');
+    return !HasLineBreak(section) && !HasLineBreak(key) && !k.isEmpty() && k == key &&
+           !k.contains(u'=') && !k.startsWith(u'[');
 }
 
 QString FirstLine(const QString& value) {
@@ -151,7 +158,7 @@ void PutKey(QList<IniLine>& lines, const QString& section, const QString& key,
     if (at.key >= 0) {
         IniLine& line = lines[at.key];
         const QByteArray end = line.raw.mid(Body(line.raw).size());
-        line.raw = (line.name + u'=' + text).toLocal8Bit() + end;
+        line.raw = EncodeEightBitText(line.name + u'=' + text, line.encoding) + end;
     } else if (at.section >= 0) {
         InsertLine(lines, EndOfSectionText(lines, at), (key + u'=' + text).toLocal8Bit() + "\r\n");
     } else {

@@ -7,7 +7,9 @@ namespace orvo {
 
 // One INI file on disk in the Windows private-profile format: "[Section]" lines, each followed by
 // "key=value" lines. Sections and keys match without regard to case; the first section and the
-// first key of a name count. Texts are the locale's 8-bit encoding.
+// first key of a name count. Texts are the locale's 8-bit encoding; a line that is not valid
+// there is read as Windows-1252 (DecodeEightBitText), and a value written into it keeps that
+// encoding where every character fits, so an old file's accented values survive a save.
 //
 // Nothing is cached: every Read parses the file afresh and every Write rewrites it, so another
 // running copy or a hand edit between two calls is seen. Lines that Write does not own (comments,
@@ -28,7 +30,8 @@ public:
     // crash or a full disk never leaves it half written; a link is followed, a read-only file
     // left alone. A value is cut at its first line break, since the rest would stand as lines of
     // their own. Returns false when nothing was written: the file could not be written, or the
-    // section or key cannot stand in an INI line.
+    // section or key cannot stand in an INI line (a line break in either; a key that is
+    // empty, holds "=", begins with "[" or has blanks at its ends).
     bool Write(const QString& section, const QString& key, const QString& value) const;
 
 private:

@@ -12,29 +12,59 @@
 
 namespace orvo {
 
+// A run of backslashes starting at text[i]. They are themselves, except in front of a double
+// quote: there each pair stands for one backslash, and an odd one left over makes the quote a
+// literal one. Appends what the run stands for and returns the index after what it used.
+static size_t TakeBackslashes(std::string_view text, size_t i, std::string& word) {
+    size_t end = i;
+    while (end < text.size() && text[end] == '\\')
+        ++end;
+    const size_t count = end - i;
+    if (end == text.size() || text[end] != '"') {
+        word.append(count, '\\');
+        return end;
+    }
+    word.append(count / 2, '\\');
+    if (count % 2 == 0)
+        return end; // the quote groups
+    word += '"';
+    return end + 1;
+}
+
 std::vector<std::string> SplitArgumentText(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false;
     bool quoted = false;
-    for (char c : text) {
-        const bool lineEnd = c == '\n' || c == '\r';
+    const auto endWord = [&] {
+        if (inWord)
+            words.push_back(word);
+        word.clear();
+        inWord = false;
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\\') {
+            i = TakeBackslashes(text, i, word);
+            inWord = true;
+            continue;
+        }
         if (c == '"') {
             quoted = !quoted;
             inWord = true; // "" is an empty word, as in --scheme ""
-        } else if (lineEnd || (!quoted && (c == ' ' || c == '\t'))) {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
+        } else if (c == '\n' || c == '\r') {
+            endWord();
             quoted = false;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            endWord();
         } else {
             word += c;
             inWord = true;
         }
+        ++i;
     }
-    if (inWord)
-        words.push_back(word);
+    endWord();
     return words;
 }
 

@@ -9,9 +9,11 @@
 
 namespace orvo {
 
-// Splits the text of an @-file into words: blanks and line ends separate, double quotes group
-// and are removed, nothing is escaped. A line end also closes an open quote, so one broken line
-// of a file list cannot swallow the lines after it.
+// Splits the text of an @-file into words by the rules of the C runtime's command line: blanks,
+// tabs and line ends separate; double quotes group and are removed; \" is a literal quote, and
+// backslashes are literal unless they precede a quote (2n of them then stand for n, 2n+1 for n
+// and a literal quote). A line end also closes an open quote, so one broken line of a file list
+// cannot swallow the lines after it. The front end's composers write values by the same rules.
 std::vector<std::string> SplitArgumentText(std::string_view text);
 
 // Replaces every argument "@FILE" by the words of FILE, where it stands. Words read from a file

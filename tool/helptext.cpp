@@ -10,10 +10,13 @@ std::string VersionText() {
 const char* HelpText() {
     return R"(Usage: orvo [options] [files and folders]
 Shows, writes or removes the tags of audio files, renames them and makes playlists.
-An argument @FILE stands for the words in FILE (blanks and line ends separate, double quotes
-group). A folder gives its .mp3 .ogg .mpc .mp+ .aac .ape .wv .flac files in name order; a file
-named by itself is taken whatever its extension. A file given twice, also under another name
-(a link), is worked on once. Without options the tags are shown.
+An argument @FILE stands for the words in FILE, read by the C runtime's rules: blanks, tabs
+and line ends separate; double quotes group (a line end also closes one); \" is a literal
+double quote, and backslashes are literal unless they precede a quote, where 2n of them stand
+for n: "12\" Mix" is the word 12" Mix, "/music/a\b\\" is /music/a\b\. Words from FILE are
+not expanded again. A folder gives its .mp3 .ogg .mpc .mp+ .aac .ape .wv .flac files in name
+order; a file named by itself is taken whatever its extension. A file given twice, also under
+another name (a link), is worked on once. Without options the tags are shown.
 
 Inputs
   --recursive        folders also give the files of their subfolders; linked folders inside

@@ -51,6 +51,12 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 void WriteLines(const QString& path, const QStringList& lines) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -129,6 +135,7 @@ private Q_SLOTS:
     void closeAndStartAgain();
     void hiddenListKeepsItsColumnFitted();
     void genresNoticeComesFirst();
+    void windows1252FilesSurviveAStartAndAClose();
     void terminationSignalUnloads(); // near the end: the application quits afterwards
     void quitUnloadsOnce();          // last: the application is quitting afterwards
 
@@ -484,6 +491,29 @@ void TestStartup::genresNoticeComesFirst() {
     QCOMPARE(seen, QStringList({kObsoleteGenresNotice, "hidden", "artist:", "schemes:1"}));
     Expect(run.window, "txtArtist=Restored");
     QCOMPARE(ReadAll(file("Genres.cfg")), QByteArray("Rock\r\n"));
+}
+
+// Settings and preset files from Windows hold Windows-1252 text, which is not valid UTF-8: the
+// window shows the accented values, and the close writes them back without replacement
+// characters (the settings line in its own bytes, the preset list in the locale's encoding).
+void TestStartup::windows1252FilesSurviveAStartAndAClose() {
+    WriteAll(settingsFile(), "[Control Data]\r\nfrmMain.txtArtist.Value=Beyonc\xe9\r\n"
+                             "frmMain.cmbOld.Value=A - T\xedtulo\r\n; Caf\xe9 notes\r\n");
+    WriteAll(file("OldNameSchemes.cfg"), "A - T\xedtulo\r\nN. \x93T\x94\r\n");
+    Session run;
+    run.start();
+    Expect(run.window, "txtArtist=Beyonc\u00e9");
+    Expect(run.window, "cmbOld=A - T\u00edtulo");
+    QCOMPARE(Entries(run.window.control<QComboBox>("cmbOld")),
+             QStringList({"A - T\u00edtulo", "N. \u201cT\u201d"}));
+    run.window.close();
+    const QByteArray settings = ReadAll(settingsFile());
+    QVERIFY2(settings.contains("\r\nfrmMain.txtArtist.Value=Beyonc\xe9\r\n"), settings.constData());
+    QVERIFY2(settings.contains("\r\nfrmMain.cmbOld.Value=A - T\xedtulo\r\n; Caf\xe9 notes\r\n"),
+             settings.constData());
+    QVERIFY(!settings.contains("\xef\xbf\xbd"));
+    QCOMPARE(ReadAll(file("OldNameSchemes.cfg")),
+             QByteArray("A - T\xc3\xadtulo\r\nN. \xe2\x80\x9cT\xe2\x80\x9d\r\n"));
 }
 
 // Quitting the application closes the window, which saves; a second close saves nothing more.

@@ -139,7 +139,11 @@ void TestBatchRules::findCommand_data() {
     QTest::newRow("name in the search path") << "orvo" << "/nonexistent:BIN" << "BIN/orvo";
     QTest::newRow("exe suffix in any case") << "Orvo.EXE" << "BIN" << "BIN/orvo";
     QTest::newRow("other spelling") << "ORVO" << "BIN" << "BIN/orvo";
-    QTest::newRow("exact spelling first") << "Tool" << "BIN" << "BIN/Tool";
+    QTest::newRow("exact spelling only") << "Tool" << "BIN" << "BIN/Tool";
+    QTest::newRow("no other spelling") << "TOOL" << "BIN" << "";
+    QTest::newRow("exe dropped, spelling kept") << "Tool.exe" << "BIN" << "BIN/Tool";
+    QTest::newRow("tool spelt alike is not the tool") << "Orvo.exe" << "ALIKE:BIN" << "BIN/orvo";
+    QTest::newRow("tool missing, alike programs ignored") << "ORVO" << "ALIKE" << "";
     QTest::newRow("not executable") << "data" << "BIN" << "";
     QTest::newRow("folder") << "sub" << "BIN" << "";
     QTest::newRow("current folder not searched") << "cwdonly" << "BIN" << "";
@@ -162,7 +166,13 @@ void TestBatchRules::findCommand() {
     MakeFile(bin + "/tool", true);
     MakeFile(bin + "/data", false);
     MakeFile(cwd + "/cwdonly", true);
-    const auto place = [&](QString text) { return text.replace("BIN", bin).replace("CWD", cwd); };
+    const QString alike = root.filePath("alike");
+    QVERIFY(QDir().mkpath(alike));
+    for (const char* name : {"/ORVO", "/Orvo", "/Orvo.exe", "/orvo.exe"})
+        MakeFile(alike + name, true);
+    const auto place = [&](QString text) {
+        return text.replace("BIN", bin).replace("CWD", cwd).replace("ALIKE", alike);
+    };
     // The interpreter's current folder is the process's, against which relative entries of
     // the search path would resolve.
     const QString previous = QDir::currentPath();

@@ -113,14 +113,16 @@ private Q_SLOTS:
     void initTestCase();
     void scripts_data();
     void scripts();
+    void toolFoundOnlyByItsOwnName();
     void pauseAndCloseOnTerminal();
     void morePagesOnTerminal();
     void interruptEndsOnlyTheProgram();
 
 private:
     QString Place(QString text) const { return text.replace("ROOT", root_.path()); }
-    QProcessEnvironment Environment() const;
-    Run RunScript(const QByteArray& script);
+    QProcessEnvironment Environment(const QString& searchPath = "ROOT/bin:/usr/bin:/bin") const;
+    Run RunScript(const QByteArray& script, const QProcessEnvironment& environment);
+    Run RunScript(const QByteArray& script) { return RunScript(script, Environment()); }
     QStringList Log() const;
 
     QTemporaryDir root_;
@@ -146,9 +148,9 @@ void TestOrvoBatch::initTestCase() {
         WriteFile(root_.filePath(name), "#!/bin/sh\necho \"EVIL $(pwd)\" >> '" + log + "'\n", true);
 }
 
-QProcessEnvironment TestOrvoBatch::Environment() const {
+QProcessEnvironment TestOrvoBatch::Environment(const QString& searchPath) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", root_.filePath("bin") + ":/usr/bin:/bin");
+    environment.insert("PATH", Place(searchPath));
     return environment;
 }
 
@@ -160,12 +162,12 @@ QStringList TestOrvoBatch::Log() const {
 }
 
 // Standard input is a pipe, so there is no terminal: pause and the end go on at once.
-Run TestOrvoBatch::RunScript(const QByteArray& script) {
+Run TestOrvoBatch::RunScript(const QByteArray& script, const QProcessEnvironment& environment) {
     QFile::remove(root_.filePath("log"));
     const QString path = root_.filePath("tmp/Go.bat");
     WriteFile(path, script);
     QProcess process;
-    process.setProcessEnvironment(Environment());
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(root_.filePath("work"));
     process.start(Interpreter(), {path});
     process.closeWriteChannel();
@@ -231,7 +233,8 @@ void TestOrvoBatch::scripts_data() {
     QTest::newRow("missing folder stops the job before the tool runs")
         << QByteArray("@echo off\r\ncd \"ROOT/nope\"\r\norvo b\r\npause\r\n") << QStringList{} << ""
         << "The system cannot find the path specified.\n"
-           "The job stops here, so that nothing runs in the wrong folder.\n"
+           "The job stops here, since it cannot change into \"ROOT/nope\"; nothing runs in the "
+           "wrong folder.\n"
         << 1;
     QTest::newRow("status of a program") << QByteArray("@echo off\r\norvo\r\nfail\r\n")
                                          << QStringList{"run ROOT/work"} << "the tool speaks\n"
@@ -279,6 +282,24 @@ void TestOrvoBatch::scripts() {
     QCOMPARE(Log(), expectedLog);
     QCOMPARE(run.status, status);
     QVERIFY(!QFile::exists(root_.filePath("tmp/out.txt")));
+}
+
+// Where orvo is missing, programs merely spelt like it are never handed the job's files, whatever
+// spelling the script uses; the job says what is missing.
+void TestOrvoBatch::toolFoundOnlyByItsOwnName() {
+    const QByteArray log = QFile::encodeName(root_.filePath("log"));
+    QVERIFY(QDir(root_.path()).mkpath("alike"));
+    for (const char* name : {"alike/ORVO", "alike/Orvo.exe", "alike/orvo.EXE"})
+        WriteFile(root_.filePath(name), "#!/bin/sh\necho \"EVIL $0\" >> '" + log + "'\n", true);
+    const QString missing =
+        "The job cannot run: the tool orvo was not found beside the front end.\n";
+    const Run run =
+        RunScript("@echo off\r\norvo @\"/tmp/Options.txt\"\r\nOrvo.exe --help | more\r\n"
+                  "ORVO x\r\n",
+                  Environment("ROOT/alike:/usr/bin:/bin"));
+    QCOMPARE(run.err, missing + missing + missing);
+    QCOMPARE(Log(), QStringList{});
+    QCOMPARE(run.status, 1);
 }
 
 // A key without Enter ends pause and is not echoed; the terminal is back in its normal mode

@@ -27,6 +27,8 @@
 
 #include <map>
 
+#include <csignal>
+
 using namespace orvo;
 
 namespace {
@@ -109,10 +111,13 @@ private Q_SLOTS:
     void viewAndHelp_data();
     void viewAndHelp();
     void temporaryFolderWithPercent();
+    void presetEntryWithLineFeedStaysOneValue();
+    void terminationDuringTheStartNotice();
 
 private:
     static void addColumns();
     QString path(const QString& relative) const { return root_->path() + '/' + relative; }
+    void startWindow();
     void useInput(const QString& input);
     void showTabOf(const QString& name);
     void apply(const QString& setting);
@@ -158,6 +163,12 @@ void TestEndToEnd::init() {
     qputenv("TMPDIR", QFile::encodeName(path("tmp")));
     SetExecutableFolder(path("program"));
     launcher_ = new RunningLauncher;
+    startWindow();
+}
+
+// A new window, loaded from what the program folder holds now.
+void TestEndToEnd::startWindow() {
+    delete window_;
     window_ = new MainWindow(*launcher_);
     messages_.clear();
     window_->setMessageFunction(
@@ -169,6 +180,7 @@ void TestEndToEnd::init() {
 
 void TestEndToEnd::cleanup() {
     delete window_;
+    window_ = nullptr;
     delete launcher_;
     SetExecutableFolder(QString());
     qputenv("TMPDIR", oldTmpDir_);
@@ -188,12 +200,13 @@ std::map<QString, QByteArray> TestEndToEnd::snapshot() const {
     return files;
 }
 
-// "files": the three files in the list; "folder", "folder+sub": directory mode on music/,
-// without or with its subfolders; "none": nothing chosen.
+// "files": the three files in the list; "mp3": the MP3 file alone; "folder", "folder+sub":
+// directory mode on music/, without or with its subfolders; "none": nothing chosen.
 void TestEndToEnd::useInput(const QString& input) {
-    if (input == "files") {
+    if (input == "files" || input == "mp3") {
         QList<FileListItem> items;
-        for (const QString& file : {kMp3, kOgg, kFlac}) {
+        for (const QString& file :
+             input == "mp3" ? QStringList{kMp3} : QStringList{kMp3, kOgg, kFlac}) {
             const QFileInfo info(path(file));
             items.append({info.path() + '/', info.fileName()});
         }
@@ -305,7 +318,7 @@ void TestEndToEnd::check(const QString& expectation) {
         }
         QCOMPARE(entries.join(" | "), expectation.section(" => ", 1));
     } else if (expectation.contains(": ")) {
-        const QString field = expectation.section(": ", 1);
+        const QString field = expectation.section(": ", 1).replace("$ROOT", root_->path());
         QCOMPARE(TagField(path(expectation.section(": ", 0, 0)), field.section('=', 0, 0)),
                  field.section('=', 1));
     } else {
@@ -352,6 +365,17 @@ void TestEndToEnd::tagJobs_data() {
         << QStringList{"3 files: 3 changed"}
         << QStringList{kOgg + ": MOOD=calm", kOgg + ": OCCASION=party", kFlac + ": MOOD=calm",
                        kMp3 + ": OCCASION=party", kOgg + ": ARTIST=the band"};
+    // Values reach the tool exactly as typed, quotes and all: a common title, and a comment
+    // crafted to add options and another folder, which tags only the chosen file.
+    QTest::newRow("title with a double quote")
+        << "files" << QStringList{"txtTitle=12\" Mix"} << QStringList{"3 files: 3 changed"}
+        << QStringList{kMp3 + ": TITLE=12\" Mix", kOgg + ": TITLE=12\" Mix",
+                       kFlac + ": TITLE=12\" Mix", kMp3 + ": ARTIST=the band"};
+    const QString crafted = "x\" --recursive --artist \"Evil\" \"$ROOT/music";
+    QTest::newRow("crafted comment")
+        << "mp3" << QStringList{"txtComment=" + crafted} << QStringList{"1 file: 1 changed"}
+        << QStringList{kMp3 + ": COMMENT=" + crafted, kMp3 + ": ARTIST=the band",
+                       kOgg + ": ARTIST=the band", kOgg + ": COMMENT=", kFlac + ": ARTIST=other"};
     QTest::newRow("folder with subfolders")
         << "folder+sub" << QStringList{"txtAlbum=Collected"} << QStringList{"3 files: 3 changed"}
         << QStringList{kMp3 + ": ALBUM=Collected", kOgg + ": ALBUM=Collected",
@@ -445,6 +469,87 @@ void TestEndToEnd::temporaryFolderWithPercent() {
     press("cmdGo");
     QVERIFY2(launcher_->status == 0, qPrintable(launcher_->output));
     check(kFlac + ": ARTIST=Example Artist");
+}
+
+// A scheme saved by hand with a bare line feed inside (preset lines end only at CR LF) is one
+// value: the line feed must not end it in the option file and make the rest an input.
+void TestEndToEnd::presetEntryWithLineFeedStaysOneValue() {
+    QFile presets(path("program/Schemes.cfg"));
+    QVERIFY(presets.open(QIODevice::WriteOnly));
+    presets.write("T\n(A)\r\n");
+    presets.close();
+    startWindow();
+    useInput("files");
+    showTabOf("cmbNew");
+    auto* combo = window_->control<QComboBox>("cmbNew");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down); // the first saved entry
+    QCOMPARE(combo->currentText(), QString("T\n(A)"));
+    press("cmdGo");
+    QVERIFY2(launcher_->status == 0, qPrintable(launcher_->output));
+    for (const QString& expectation :
+         QStringList{"music/first song (the band).mp3", "music/another song (the band).ogg",
+                     "music/more/third song (other).flac", "!" + kMp3})
+        check(expectation);
+}
+
+// The real program with "Genres.cfg" beside it stops at the start-up notice; a SIGTERM then closes
+// the notice and ends the program as it does otherwise, with the settings and presets saved.
+void TestEndToEnd::terminationDuringTheStartNotice() {
+    const QString folder = path("installed");
+    QVERIFY(QDir().mkpath(folder));
+    // The settings live beside the executable, so the test runs a copy in a folder of its own.
+    const QString program = folder + "/orvo-frontend";
+    QVERIFY(QFile::copy(qEnvironmentVariable("ORVO_BIN_DIR") + "/orvo-frontend", program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder + '/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("Genres.cfg", "Rock\r\n");
+    write("Orvo frontend.ini", "[Control Data]\r\nfrmMain.txtArtist.Value=Kept\r\n");
+    write("Schemes.cfg", "N - T\r\n");
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    QVERIFY(process.waitForStarted());
+    // The signal is caught from the start of the event handling; whenever it comes after that,
+    // the first event loop to see it is the notice's.
+    QFile status(QString("/proc/%1/status").arg(process.processId()));
+    bool caught = false;
+    for (int tries = 0; !caught && tries < 300; ++tries) {
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                caught = line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1));
+        }
+        status.close();
+        if (!caught)
+            QTest::qWait(50);
+    }
+    QVERIFY(caught);
+    ::kill(process.processId(), SIGTERM);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL("the program went on running after SIGTERM");
+    }
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QFile settings(folder + "/Orvo frontend.ini");
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray saved = settings.readAll();
+    QVERIFY2(saved.contains("frmMain.txtArtist.Value=Kept\r\n") &&
+                 saved.contains("[Form Data]\r\n") && saved.contains("frmMain.optFiles.Value=True"),
+             saved.constData());
+    QFile schemes(folder + "/Schemes.cfg");
+    QVERIFY(schemes.open(QIODevice::ReadOnly));
+    QCOMPARE(schemes.readAll(), QByteArray("N - T\r\n"));
+    QVERIFY(QFileInfo::exists(folder + "/PlayOtherOpts.cfg")); // the presets were saved too
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -49,8 +49,19 @@ void TestComposers::tag_data() {
         << ControlValues{{"chkTest", 1},      {"chkApe2", 1}, {"chkOldType", 1},
                          {"chkCapsFirst", 1}, {"chkCaps", 1}, {"cmbOther", "--x \"y\""}}
         << " --caps --Caps --oldtype --ape2 --test --x \"y\"";
-    QTest::newRow("quote passes unchanged")
-        << ControlValues{{"txtTitle", "a\"b"}} << " --title \"a\"b\"";
+    // Values reach the tool as typed; only " and the backslashes before it are escaped.
+    QTest::newRow("double quote in a value")
+        << ControlValues{{"txtTitle", "12\" Mix"}} << " --title \"12\\\" Mix\"";
+    QTest::newRow("crafted comment stays one value")
+        << ControlValues{{"txtComment", "x\" --recursive \"/other"}}
+        << " --comment \"x\\\" --recursive \\\"/other\"";
+    QTest::newRow("trailing backslash doubled, inner ones kept")
+        << ControlValues{{"txtArtist", "AC\\DC\\"}} << " --artist \"AC\\DC\\\\\"";
+    QTest::newRow("line break in a preset scheme becomes a blank")
+        << ControlValues{{"chkCustom", 1}, {"cmbPreset", "N - T\n--remove"}}
+        << "--auto --scheme \"N - T --remove\"";
+    QTest::newRow("other options stay options, on one line")
+        << ControlValues{{"cmbOther", "--caps\r\n--x \"a b\""}} << " --caps --x \"a b\"";
     QTest::newRow("grayed box does not count") << ControlValues{{"chkCaps", 2}} << "";
 }
 
@@ -118,6 +129,14 @@ void TestComposers::playlist_data() {
                          {"optNameDir", true},   {"cmbOtherPl", "--x"}}
         << "--playlists --sort year --sortdesc --dirname --x"
         << QStringList{"/m", "cd \"/music/100%% Hits\""};
+    // A sort key is written bare, as the list shows it; one that would not reach the tool as
+    // one word is quoted, and the custom name is a value like any other.
+    QTest::newRow("typed key with a blank, quoted name")
+        << ControlValues{{"optOneplaylist", true}, {"cmbMethod", "title /other"},
+                         {"chkSecond", 1},         {"cmbMethod2", "a\"b"},
+                         {"optNameCustom", true},  {"txtCustomName", "Best \"of\""}}
+        << "--oneplaylist --sort \"title /other\" --sort+ \"a\\\"b\" --plname \"Best \\\"of\\\"\""
+        << QStringList{};
 }
 
 void TestComposers::playlist() {

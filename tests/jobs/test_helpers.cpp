@@ -1,3 +1,4 @@
+#include "eightbittext.h"
 #include "helpers.h"
 #include "osversion.h"
 
@@ -20,6 +21,9 @@ private Q_SLOTS:
     void getTempFolder();
     void probes_data();
     void probes();
+    void eightBitText_data();
+    void eightBitText();
+    void windows1252KeepsEveryByte();
 };
 
 void TestHelpers::trimControlChars_data() {
@@ -158,6 +162,55 @@ void TestHelpers::probes() {
     const OsVersionInfo failed{false, platform, major, minor, 0};
     QCOMPARE(QString(PauseLine(failed)), QString());
     QCOMPARE(QString(PauseLine()), QString()); // this system is no Windows
+}
+
+Q_DECLARE_METATYPE(orvo::EightBitEncoding)
+
+// The program's own files are in the locale's encoding (UTF-8 here); what is not valid there is
+// an old Windows copy.
+void TestHelpers::eightBitText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<EightBitEncoding>("encoding");
+    const auto locale = EightBitEncoding::Locale;
+    const auto windows = EightBitEncoding::Windows1252;
+    QTest::newRow("ASCII") << QByteArray("A - T") << "A - T" << locale;
+    QTest::newRow("UTF-8") << QByteArray("Beyonc\xc3\xa9 \xe2\x82\xac") << u"Beyonc\u00e9 \u20ac"_qs
+                           << locale;
+    QTest::newRow("Latin-1 letter") << QByteArray("Beyonc\xe9") << u"Beyonc\u00e9"_qs << windows;
+    QTest::newRow("the code page's own letters")
+        << QByteArray("\x80 \x8a\x9c \x93x\x94 \x85")
+        << u"\u20ac \u0160\u0153 \u201cx\u201d \u2026"_qs << windows;
+    QTest::newRow("bytes the code page leaves open")
+        << QByteArray("\x81\x8d\x8f\x90\x9d") << u"\u0081\u008d\u008f\u0090\u009d"_qs << windows;
+    QTest::newRow("UTF-8 cut short") << QByteArray("Caf\xc3") << u"Caf\u00c3"_qs << windows;
+    QTest::newRow("overlong UTF-8") << QByteArray("\xc0\xaf") << u"\u00c0\u00af"_qs << windows;
+    QTest::newRow("empty") << QByteArray() << QString() << locale;
+}
+
+void TestHelpers::eightBitText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(EightBitEncoding, encoding);
+    const EightBitText decoded = DecodeEightBitText(bytes);
+    QCOMPARE(decoded.text, text);
+    QCOMPARE(decoded.encoding, encoding);
+    QCOMPARE(EncodeEightBitText(decoded.text, decoded.encoding), bytes);
+    QCOMPARE(EncodeEightBitText(decoded.text, EightBitEncoding::Locale), text.toUtf8());
+}
+
+// Any line of bytes comes back as it was, and a character the code page lacks is written in the
+// locale's encoding rather than as a replacement.
+void TestHelpers::windows1252KeepsEveryByte() {
+    QByteArray all;
+    for (int byte = 1; byte < 256; ++byte)
+        all.append(char(byte));
+    const EightBitText decoded = DecodeEightBitText(all);
+    QCOMPARE(decoded.encoding, EightBitEncoding::Windows1252);
+    QVERIFY(!decoded.text.contains(QChar::ReplacementCharacter));
+    QCOMPARE(EncodeEightBitText(decoded.text, decoded.encoding), all);
+    QCOMPARE(EncodeEightBitText(u"Caf\u00e9 \u65e5"_qs, EightBitEncoding::Windows1252),
+             QByteArray("Caf\xc3\xa9 \xe6\x97\xa5"));
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void goWorkedExampleDirectoryMode();
     void goPlaylistWorkedExample();
     void relativePlaylistFolder();
+    void pathsEndingInBackslash();
     void inputChecks_data();
     void inputChecks();
     void cleaningOnlyTouchesTheCurrentTab();
@@ -146,6 +147,19 @@ void TestJobFrame::relativePlaylistFolder() {
     const QByteArray folder = QDir(dir.path()).absoluteFilePath("ls-lists").toLocal8Bit();
     QCOMPARE(script, "@echo off\r\n" + folder.left(2) + "\r\ncd \"" + folder +
                          "\"\r\norvo @\"/tmp/job/Filelist.txt\" @\"/tmp/job/Options.txt\"\r\n");
+}
+
+// A backslash is an ordinary character of a POSIX name; at the end of a quoted path it is doubled,
+// so that the tool does not read it as escaping the closing quote.
+void TestJobFrame::pathsEndingInBackslash() {
+    JobInput input;
+    input.files = {{"/music/a\\b/", "odd\\"}};
+    input.controls = {{"optFiles", true}, {"txtTitle", "t"}};
+    QCOMPARE(Bytes(PlanGo(input, kTemp, k98), kTemp + "Filelist.txt"),
+             QByteArray("\"/music/a\\b/odd\\\\\"\r\n\r\n"));
+    input.controls = {{"optDir", true}, {"txtPathInput", "/music/dir\\"}, {"txtTitle", "t"}};
+    QCOMPARE(Bytes(PlanGo(input, kTemp, k98), kTemp + "Options.txt"),
+             QByteArray(" --title \"t\" \"/music/dir\\\\\"\r\n"));
 }
 
 void TestJobFrame::inputChecks_data() {

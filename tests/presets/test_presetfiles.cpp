@@ -34,6 +34,7 @@ private Q_SLOTS:
     void write_data();
     void write();
     void lineFeedsSurviveARoundTrip();
+    void windows1252SurvivesARoundTrip();
     void failedWriteKeepsTheOldFile();
     void writeIntoMissingFolderFails();
     void genresNotice_data();
@@ -63,6 +64,10 @@ void TestPresetFiles::read_data() {
     QTest::newRow("duplicates kept") << QByteArray("a\r\na\r\n") << QStringList{"a", "a"} << true;
     QTest::newRow("locale encoding")
         << QString("Größe %a\r\n").toLocal8Bit() << QStringList{QString("Größe %a")} << true;
+    QTest::newRow("a line from Windows, not valid UTF-8")
+        << QByteArray("T - A (\x80 \xe9)\r\n") << QStringList{QString("T - A (€ é)")} << true;
+    QTest::newRow("each line in its own encoding")
+        << QByteArray("Caf\xe9\r\nCaf\xc3\xa9\r\n") << QStringList{"Café", "Café"} << true;
 }
 
 void TestPresetFiles::read() {
@@ -110,6 +115,18 @@ void TestPresetFiles::lineFeedsSurviveARoundTrip() {
     QVERIFY(ReadPresetEntries(path, &entries));
     QVERIFY(WritePresetEntries(path, entries));
     QCOMPARE(ReadBytes(path), QByteArray("--a\n--b\n\r\n"));
+}
+
+// A list from Windows comes back as the same characters in the locale's encoding, never with
+// replacement characters.
+void TestPresetFiles::windows1252SurvivesARoundTrip() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("OldNameSchemes.cfg");
+    WriteBytes(path, "A - T\xedtulo\r\nN. T\r\n");
+    QStringList entries;
+    QVERIFY(ReadPresetEntries(path, &entries));
+    QVERIFY(WritePresetEntries(path, entries));
+    QCOMPARE(ReadBytes(path), QByteArray("A - T\xc3\xadtulo\r\nN. T\r\n"));
 }
 
 // A file size limit makes the write fail half-way, as a full disk would.

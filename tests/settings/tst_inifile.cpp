@@ -98,6 +98,32 @@ private slots:
             << QByteArray("[A]\r\n") << "A"
             << "[B]"
             << "v" << false << QByteArray("[A]\r\n");
+        QTest::newRow("a key with a blank before it is refused")
+            << QByteArray("[A]\r\nk=1\r\n") << "A"
+            << " k"
+            << "v" << false << QByteArray("[A]\r\nk=1\r\n");
+        QTest::newRow("a key with a blank after it is refused")
+            << QByteArray("[A]\r\n") << "A"
+            << "k\t"
+            << "v" << false << QByteArray("[A]\r\n");
+        // A line from Windows keeps its code page where the value fits it; an unchanged value
+        // keeps its bytes. Other lines stay as they are, whatever their encoding.
+        QTest::newRow("a Windows-1252 line keeps its bytes")
+            << QByteArray("[A]\r\nk=Beyonc\xe9\r\nn=\x80\r\n") << "A"
+            << "k" << QString::fromUtf8("Beyonc\xc3\xa9") << true
+            << QByteArray("[A]\r\nk=Beyonc\xe9\r\nn=\x80\r\n");
+        QTest::newRow("a new value in a Windows-1252 line")
+            << QByteArray("[A]\r\nk=Beyonc\xe9\r\n") << "A"
+            << "k" << QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac") << true
+            << QByteArray("[A]\r\nk=Caf\xe9 \x80\r\n");
+        QTest::newRow("a value the code page cannot hold is written in the locale's encoding")
+            << QByteArray("[A]\r\nk=Beyonc\xe9\r\n") << "A"
+            << "k" << QString::fromUtf8("Caf\xc3\xa9 \xe6\x97\xa5") << true
+            << QByteArray("[A]\r\nk=Caf\xc3\xa9 \xe6\x97\xa5\r\n");
+        QTest::newRow("a new key beside Windows-1252 lines")
+            << QByteArray("[A]\r\nk=Beyonc\xe9\r\n") << "A"
+            << "n" << QString::fromUtf8("Caf\xc3\xa9") << true
+            << QByteArray("[A]\r\nk=Beyonc\xe9\r\nn=Caf\xc3\xa9\r\n");
         QTest::newRow("a section holding a line break is refused") << kNoFile << "A]\r\n[B"
                                                                    << "k"
                                                                    << "v" << false << kNoFile;
@@ -171,6 +197,11 @@ private slots:
         QTest::newRow("300 characters come back as 254")
             << QByteArray("[A]\nk=" + QByteArray(300, 'x') + "\n") << "A"
             << "k" << QString(254, u'x');
+        QTest::newRow("a Windows-1252 value")
+            << QByteArray("[A]\r\nk=Beyonc\xe9 \x96 \x93x\x94\r\n") << "A"
+            << "k" << QString::fromUtf8("Beyonc\xc3\xa9 \xe2\x80\x93 \xe2\x80\x9cx\xe2\x80\x9d");
+        QTest::newRow("a Windows-1252 key")
+            << QByteArray("[A]\r\nK\xe9y=v\r\n") << "A" << QString::fromUtf8("K\xc3\xa9y") << "v";
         QTest::newRow("the limit counts characters, not bytes")
             << QByteArray("[A]\nk=" + QByteArray("\xc3\xa9").repeated(300) + "\n") << "A"
             << "k" << QString(254, QChar(0xe9));

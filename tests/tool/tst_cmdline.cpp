@@ -37,8 +37,26 @@ void TestCommandLine::splitsArgumentText_data() {
         << QByteArray("a\"b c\"d e") << QStringList{"ab cd", "e"};
     QTest::newRow("line end closes an open quote")
         << QByteArray("\"/m/a b.mp3\n\"/m/c.mp3\"\n") << QStringList{"/m/a b.mp3", "/m/c.mp3"};
-    QTest::newRow("quote inside a quoted value stays as typed")
+    QTest::newRow("bare quotes only group, also inside a quoted value")
         << QByteArray("--title \"Say \"Hi\" now\"") << QStringList{"--title", "Say Hi now"};
+    QTest::newRow("escaped quote is literal")
+        << QByteArray("--title \"12\\\" Mix\"") << QStringList{"--title", "12\" Mix"};
+    QTest::newRow("crafted value stays one word")
+        << QByteArray("--comment \"x\\\" --recursive --artist \\\"Evil\\\" \\\"/other\" /m/a.mp3")
+        << QStringList{"--comment", "x\" --recursive --artist \"Evil\" \"/other", "/m/a.mp3"};
+    QTest::newRow("backslashes not before a quote are literal")
+        << QByteArray("\"C:\\dir\\a b\" \\\\server\\x")
+        << QStringList{"C:\\dir\\a b", "\\\\server\\x"};
+    QTest::newRow("even backslashes before a quote halve, the quote groups")
+        << QByteArray("\"/m/dir\\\\\" next") << QStringList{"/m/dir\\", "next"};
+    QTest::newRow("odd backslashes before a quote halve, the quote is literal")
+        << QByteArray("a\\\\\\\"b") << QStringList{"a\\\"b"};
+    QTest::newRow("escaped quote in an unquoted word does not open a group")
+        << QByteArray("a\\\"b c") << QStringList{"a\"b", "c"};
+    QTest::newRow("trailing backslashes at the end of the text")
+        << QByteArray("a\\\\") << QStringList{"a\\\\"};
+    QTest::newRow("line end inside an escaped value still ends the word")
+        << QByteArray("\"a\\\"\r\nb\"") << QStringList{"a\"", "b"};
     QTest::newRow("tabs and LF alone") << QByteArray("--playlist\t--sort size\n--dirname")
                                        << QStringList{"--playlist", "--sort", "size", "--dirname"};
 }

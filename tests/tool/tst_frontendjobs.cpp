@@ -1,7 +1,10 @@
 // The front end's jobs, run through the program with the option and file list files exactly as
-// the front end writes them (CR LF lines, quoted values, a leading blank).
+// the front end writes them (CR LF lines, quoted values, a leading blank), and the quoting of
+// values between the front end's composers and the program's @-file reader.
 #include <QTest>
 
+#include "cmdline.h"
+#include "composers.h"
 #include "toolfixture.h"
 
 using namespace orvotest;
@@ -13,6 +16,8 @@ private slots:
     void runsJobs_data();
     void runsJobs();
     void helpRuns();
+    void quotingConvention_data();
+    void quotingConvention();
 };
 
 void TestFrontEndJobs::runsJobs_data() {
@@ -113,6 +118,45 @@ void TestFrontEndJobs::helpRuns() {
     QVERIFY(p.waitForFinished());
     QCOMPARE(p.exitCode(), 0);
     QVERIFY(p.readAllStandardOutput().contains("--oneplaylist"));
+}
+
+// The option file's quoting, from the value in the window to the words orvo reads: a value
+// without a double quote and without a trailing backslash is written as it always was.
+void TestFrontEndJobs::quotingConvention_data() {
+    QTest::addColumn<QString>("value");    // as the window holds it
+    QTest::addColumn<QByteArray>("file");  // the option file's text for it
+    QTest::addColumn<QString>("received"); // the word orvo reads
+    // clang-format off
+    QTest::newRow("plain") << "Live at home" << QByteArray("\"Live at home\"") << "Live at home";
+    QTest::newRow("beyond ASCII") << "Beyonc\u00e9" << QByteArray("\"Beyonc\xc3\xa9\"") << "Beyonc\u00e9";
+    QTest::newRow("double quote") << "12\" Mix" << QByteArray("\"12\\\" Mix\"") << "12\" Mix";
+    QTest::newRow("only a double quote") << "\"" << QByteArray("\"\\\"\"") << "\"";
+    QTest::newRow("crafted") << "x\" --recursive \"/other"
+                             << QByteArray("\"x\\\" --recursive \\\"/other\"")
+                             << "x\" --recursive \"/other";
+    QTest::newRow("inner backslashes") << "C:\\Music\\a b" << QByteArray("\"C:\\Music\\a b\"")
+                                       << "C:\\Music\\a b";
+    QTest::newRow("trailing backslash") << "AC\\" << QByteArray("\"AC\\\\\"") << "AC\\";
+    QTest::newRow("backslashes before a quote") << "a\\\\\"b"
+                                                << QByteArray("\"a\\\\\\\\\\\"b\"") << "a\\\\\"b";
+    QTest::newRow("tab") << "a\tb" << QByteArray("\"a\tb\"") << "a\tb";
+    QTest::newRow("line feed") << "a\nb" << QByteArray("\"a b\"") << "a b";
+    QTest::newRow("CR LF and CR") << "a\r\nb\rc" << QByteArray("\"a b c\"") << "a b c";
+    // clang-format on
+}
+
+void TestFrontEndJobs::quotingConvention() {
+    QFETCH(QString, value);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, received);
+    const std::optional<QString> options = orvo::ComposeTagOptions({{"txtComment", value}});
+    QVERIFY(options);
+    const QByteArray text = options->toLocal8Bit() + "\r\n";
+    QCOMPARE(text, " --comment " + file + "\r\n");
+    QStringList words;
+    for (const std::string& word : orvo::SplitArgumentText(text.toStdString()))
+        words << QString::fromLocal8Bit(word);
+    QCOMPARE(words, QStringList({"--comment", received}));
 }
 
 QObject* MakeFrontEndJobTest() {
