@@ -30,6 +30,8 @@ long long gInMemoryLimit = 64LL << 20;
 // could leave and the delay before an interrupt is honoured.
 constexpr size_t kBatchFiles = 256;
 constexpr size_t kBatchBytes = size_t(64) << 20;
+constexpr const char* kUnreadable =
+    "TagLib cannot read back the tags it wrote; the file is left as it was";
 
 std::string Duration(int ms) {
     const int s = (ms + 500) / 1000;
@@ -103,11 +105,12 @@ public:
 
 private:
     bool plan(const std::string& path, TagChange& change, Report& r);
-    bool edit(TagLib::File& file, const TagChange& change, Report& r);
+    bool edit(TagLib::File& file, const TagChange& change, FieldNotes& told, Report& r);
+    void noteRemoved(const std::vector<TagFields>& had, Report& r) const;
+    void noteChanges(const std::vector<TagFields>& had, const AudioFile& saved,
+                     const FieldNotes& told, Report& r) const;
     void changeInMemory(const std::string& target, const TagChange& change, Report& r);
     void changeOnCopy(const std::string& target, const TagChange& change, Report& r);
-    std::vector<TagBlock> tagsToRemove(const AudioFile& audio) const;
-    void noteRemoved(const std::vector<TagBlock>& removed, Report& r) const;
     void flush();
     void print(const Report& r, const std::string& commitError);
 
@@ -147,26 +150,29 @@ bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
     return true;
 }
 
-// The tags that a removal takes away: all of them, or the ID3v2 tags only; none when tagging.
-std::vector<TagBlock> TagWriter::tagsToRemove(const AudioFile& audio) const {
-    std::vector<TagBlock> tags;
-    if (o_.mode == Mode::Tag)
-        return tags;
-    for (TagBlock& b : DescribeTags(audio))
-        if (o_.mode == Mode::Remove || b.kind.rfind("ID3v2", 0) == 0)
-            tags.push_back(std::move(b));
-    return tags;
+bool TagWriter::edit(TagLib::File& file, const TagChange& change, FieldNotes& told, Report& r) {
+    if (o_.mode != Mode::Tag)
+        return RemoveTags(file, o_.mode == Mode::RemoveId3v2, r.error);
+    const bool done = ApplyTagChange(file, change, told, r.error);
+    r.notes.insert(r.notes.end(), told.lines.begin(), told.lines.end());
+    return done;
 }
 
-void TagWriter::noteRemoved(const std::vector<TagBlock>& removed, Report& r) const {
-    for (const TagBlock& b : removed)
-        r.notes.push_back("removed: " + b.kind + " tag");
+// The tags that a removal takes away: all of them, or the ID3v2 tags only.
+void TagWriter::noteRemoved(const std::vector<TagFields>& had, Report& r) const {
+    for (const TagFields& tag : had)
+        if (o_.mode == Mode::Remove || tag.kind.rfind("ID3v2", 0) == 0)
+            r.notes.push_back("removed: " + tag.kind + " tag");
 }
 
-bool TagWriter::edit(TagLib::File& file, const TagChange& change, Report& r) {
+// What a changed file holds otherwise than before, read back from the file as saved: beyond
+// the fields already told, every tag, version, field and frame that differs.
+void TagWriter::noteChanges(const std::vector<TagFields>& had, const AudioFile& saved,
+                            const FieldNotes& told, Report& r) const {
     if (o_.mode == Mode::Tag)
-        return ApplyTagChange(file, change, r.notes, r.error);
-    return RemoveTags(file, o_.mode == Mode::RemoveId3v2, r.error);
+        NoteTagChanges(had, ReadTags(saved), told.keys, r.notes);
+    else
+        noteRemoved(had, r);
 }
 
 void TagWriter::changeInMemory(const std::string& target, const TagChange& change, Report& r) {
@@ -176,13 +182,21 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
     auto audio = AudioFile::OpenInMemory(target, before, r.error);
     if (!audio)
         return;
-    const std::vector<TagBlock> had = tagsToRemove(*audio);
-    if (!edit(audio->file(), change, r))
+    const std::vector<TagFields> had = ReadTags(*audio);
+    FieldNotes told;
+    if (!edit(audio->file(), change, told, r))
         return;
     r.changed = audio->memoryData() != before;
-    if (r.changed)
-        noteRemoved(had, r);
-    if (r.changed && !o_.test)
+    if (!r.changed)
+        return;
+    std::string error;
+    const auto saved = AudioFile::OpenInMemory(target, audio->memoryData(), error);
+    if (!saved) {
+        r.error = kUnreadable;
+        return;
+    }
+    noteChanges(had, *saved, told, r);
+    if (!o_.test)
         r.staged = replacer_.stage(target, audio->memoryData(), r.error);
 }
 
@@ -194,33 +208,42 @@ void TagWriter::changeOnCopy(const std::string& target, const TagChange& change,
         auto audio = AudioFile::OpenOnDisk(target, false, false, r.error);
         if (!audio)
             return;
-        if (o_.mode == Mode::Tag)
-            ApplyTagChange(audio->file(), change, r.notes, r.error, false);
-        else
-            noteRemoved(tagsToRemove(*audio), r);
+        if (o_.mode == Mode::Tag) {
+            FieldNotes told;
+            ApplyTagChange(audio->file(), change, told, r.error, false);
+            r.notes = told.lines;
+        } else {
+            noteRemoved(ReadTags(*audio), r);
+        }
         r.changed = !r.notes.empty();
         return;
     }
     std::string temp;
     if (!replacer_.makeCopy(target, temp, r.error))
         return;
-    std::vector<TagBlock> had;
+    std::vector<TagFields> had;
+    FieldNotes told;
     {
         auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error, target);
         if (audio)
-            had = tagsToRemove(*audio);
-        if (!audio || !edit(audio->file(), change, r)) {
+            had = ReadTags(*audio);
+        if (!audio || !edit(audio->file(), change, told, r)) {
             replacer_.discard(temp);
             return;
         }
     }
     // As in memory, a file whose bytes stay the same is left alone.
     r.changed = !SameBytes(target, temp);
-    if (!r.changed) {
+    std::string error;
+    const auto saved =
+        r.changed ? AudioFile::OpenOnDisk(temp, false, false, error, target) : nullptr;
+    if (r.changed && !saved)
+        r.error = kUnreadable;
+    if (!saved) {
         replacer_.discard(temp);
         return;
     }
-    noteRemoved(had, r);
+    noteChanges(had, *saved, told, r);
     r.staged = replacer_.stageCopied(target, temp, r.error);
 }
 
@@ -267,7 +290,7 @@ void TagWriter::print(const Report& r, const std::string& commitError) {
     for (const std::string& note : r.notes)
         out << "  " << note << '\n';
     if (changed && r.notes.empty())
-        out << "  tags written anew (format or version)\n";
+        out << "  tags written again; every field reads as before\n";
     ++(changed ? tally_.changed : tally_.unchanged);
 }
 

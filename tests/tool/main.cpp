@@ -12,12 +12,13 @@ QObject* MakeRenamingTest();
 QObject* MakePlaylistTest();
 QObject* MakeSafetyTest();
 QObject* MakeFrontEndJobTest();
+QObject* MakeFieldTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     std::vector<std::unique_ptr<QObject>> tests;
     for (auto make : {MakeCommandLineTest, MakeSchemeTest, MakeTaggingTest, MakeRenamingTest,
-                      MakePlaylistTest, MakeSafetyTest, MakeFrontEndJobTest})
+                      MakePlaylistTest, MakeSafetyTest, MakeFrontEndJobTest, MakeFieldTest})
         tests.emplace_back(make());
     int failed = 0;
     for (const auto& t : tests)
