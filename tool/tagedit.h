@@ -34,9 +34,9 @@ struct FieldNotes {
 // Sets the fields on every tag the file keeps (see the help text for which tags each format
 // gets), each only where its value changes, and, with `save`, saves into the file's stream.
 // A file whose fields all stay as they are is not saved, unless --oldtype asks for its
-// ID3v2.4 tag to become ID3v2.3. An existing ID3v2.3 tag is written as ID3v2.3; a new one as
-// ID3v2.4, or ID3v2.3 with --oldtype. Without `save`, `notes` also tell of a change of version
-// that saving would make.
+// ID3v2.4 or ID3v2.2 tag to become ID3v2.3. An existing ID3v2.3 tag is written as ID3v2.3; a new
+// one as ID3v2.4, or ID3v2.3 with --oldtype. Without `save`, `notes` also tell of a change of
+// version that saving would make.
 bool ApplyTagChange(TagLib::File& file, const TagChange& change, FieldNotes& notes,
                     std::string& error, bool save = true);
 
