@@ -489,13 +489,16 @@ struct FrameHeaderAccess : TagLib::ID3v2::Frame {
 // TagLib reads some ID3v2.3 frames that ID3v2.4 no longer has (relative volume, equalisation,
 // recording dates, size) as unknown frames to be dropped when the tag is written. Written as
 // ID3v2.3 again, the tag can keep them as they are. (TDAT and TIME are not among them: TagLib
-// joins them to the date and writes them anew from it.)
+// joins them to the date and writes them anew from it.) TagLib writes every frame without its
+// flags, so a compressed or encrypted one is left to be dropped rather than written wrongly.
 void KeepId3v23Frames(TagLib::ID3v2::Tag* tag) {
     for (TagLib::ID3v2::Frame* frame : tag->frameList()) {
         const TagLib::ByteVector id = frame->frameID();
+        auto* header = FrameHeaderAccess::Of(frame);
         if (dynamic_cast<TagLib::ID3v2::UnknownFrame*>(frame) &&
-            (id == "RVAD" || id == "EQUA" || id == "TRDA" || id == "TSIZ"))
-            FrameHeaderAccess::Of(frame)->setTagAlterPreservation(false);
+            (id == "RVAD" || id == "EQUA" || id == "TRDA" || id == "TSIZ") &&
+            !header->compression() && !header->encryption() && !header->groupingIdentity())
+            header->setTagAlterPreservation(false);
     }
 }
 
