@@ -1,8 +1,5 @@
 #include "tagedit.h"
 
-#include <algorithm>
-#include <map>
-
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/commentsframe.h>
@@ -37,8 +34,8 @@ QString FromTag(const String& s) {
     return QString::fromStdString(s.to8Bit(true));
 }
 
-QString FirstOf(const TagLib::StringList& values) {
-    return values.isEmpty() ? QString() : FromTag(values.front());
+String FirstOf(const TagLib::StringList& values) {
+    return values.isEmpty() ? String() : values.front();
 }
 
 // The property name under which TagLib shows a field letter's field, in every kind of tag.
@@ -96,49 +93,49 @@ TagLib::ID3v2::FrameList CommentFrames(TagLib::ID3v2::Tag* tag) {
 
 // The text of a field as the tag holds it: a track number with its total ("3/12"), a date
 // whole ("2001-05-12"). ID3v1 and tags TagLib knows only in general hold numbers only.
-QString FieldText(TagLib::Tag* tag, char letter) {
+String FieldText(TagLib::Tag* tag, char letter) {
     if (IsNumberField(letter)) {
         if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
             const TagLib::ID3v2::FrameList& frames = id3->frameList(Id3v2Frame(letter));
-            return frames.isEmpty() ? QString() : FromTag(frames.front()->toString());
+            return frames.isEmpty() ? String() : frames.front()->toString();
         }
         if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
             const TagLib::Ogg::FieldListMap& map = xiph->fieldListMap();
             if (map.contains(XiphName(letter)))
                 return FirstOf(map[XiphName(letter)]);
             return map.contains(XiphOtherName(letter)) ? FirstOf(map[XiphOtherName(letter)])
-                                                       : QString();
+                                                       : String();
         }
         if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
             const String key = String(ApeName(letter)).upper();
             const TagLib::APE::ItemListMap& map = ape->itemListMap();
-            return map.contains(key) ? FirstOf(map[key].values()) : QString();
+            return map.contains(key) ? FirstOf(map[key].values()) : String();
         }
         if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
             if (letter == 'Y')
                 return mp4->contains(kMp4Date) ? FirstOf(mp4->item(kMp4Date).toStringList())
-                                               : QString();
+                                               : String();
             if (!mp4->contains("trkn"))
                 return {};
             const auto [number, total] = mp4->item("trkn").toIntPair();
-            return number <= 0  ? QString()
-                   : total <= 0 ? QString::number(number)
-                                : QString::number(number) + '/' + QString::number(total);
+            return number <= 0  ? String()
+                   : total <= 0 ? String::number(number)
+                                : String::number(number) + "/" + String::number(total);
         }
         const unsigned number = letter == 'N' ? tag->track() : tag->year();
-        return number ? QString::number(number) : QString();
+        return number ? String::number(int(number)) : String();
     }
     switch (letter) {
     case 'A':
-        return FromTag(tag->artist());
+        return tag->artist();
     case 'L':
-        return FromTag(tag->album());
+        return tag->album();
     case 'T':
-        return FromTag(tag->title());
+        return tag->title();
     case 'G':
-        return FromTag(tag->genre());
+        return tag->genre();
     case 'C':
-        return FromTag(tag->comment());
+        return tag->comment();
     default:
         return {};
     }
@@ -156,28 +153,29 @@ unsigned LeadingNumber(const QString& text, qsizetype& digits) {
 // speak to. The same track number keeps its text ("3/12", "03"); a new one keeps the total and
 // the zero padding ("5/12"). A year equal to that of a full date keeps the date; another year
 // replaces it. Other fields are written as given.
-QString NewText(char letter, const QString& old, const QString& value) {
+String NewText(char letter, const String& oldText, const String& value) {
     if (!IsNumberField(letter) || value.isEmpty())
         return value;
+    const QString old = FromTag(oldText);
     qsizetype digits = 0;
     const unsigned number = LeadingNumber(old, digits);
     if (digits == 0)
         return value;
-    if (number == value.toUInt())
-        return old;
+    if (number == FromTag(value).toUInt())
+        return oldText;
     if (letter == 'Y')
         return value;
     const QString rest = old.mid(digits);
-    QString text = value;
+    QString text = FromTag(value);
     if (old.startsWith('0') && digits > text.size())
         text = text.rightJustified(digits, '0');
-    return rest.trimmed().startsWith('/') ? text + rest : text;
+    return ToTag(rest.trimmed().startsWith('/') ? text + rest : text);
 }
 
 // Sets the field's text; an empty text removes it. Track numbers and dates are written as
 // text where the tag keeps them so, and as numbers in ID3v1.
-void SetFieldText(TagLib::Tag* tag, char letter, const QString& text) {
-    const String v = ToTag(text);
+void SetFieldText(TagLib::Tag* tag, char letter, const String& v) {
+    const bool remove = v.isEmpty();
     if (IsNumberField(letter)) {
         if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
             const TagLib::ByteVector id = Id3v2Frame(letter);
@@ -185,7 +183,7 @@ void SetFieldText(TagLib::Tag* tag, char letter, const QString& text) {
             auto* old = frames.isEmpty()
                             ? nullptr
                             : dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
-            if (text.isEmpty()) {
+            if (remove) {
                 id3->removeFrames(id);
             } else if (old) {
                 old->setText(v); // keeps the frame's encoding
@@ -199,7 +197,7 @@ void SetFieldText(TagLib::Tag* tag, char letter, const QString& text) {
         } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
             // As TagLib's own setters do: the usual name holds the value, the other goes.
             xiph->removeFields(XiphOtherName(letter));
-            if (text.isEmpty())
+            if (remove)
                 xiph->removeFields(XiphName(letter));
             else
                 xiph->addField(XiphName(letter), v, true);
@@ -207,13 +205,14 @@ void SetFieldText(TagLib::Tag* tag, char letter, const QString& text) {
             const String upper = String(ApeName(letter)).upper();
             const TagLib::APE::ItemListMap& map = ape->itemListMap();
             const String key = map.contains(upper) ? map[upper].key() : String(ApeName(letter));
-            if (text.isEmpty())
+            if (remove)
                 ape->removeItem(key);
             else
                 ape->addValue(key, v, true);
         } else if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
             const String name = letter == 'Y' ? String(kMp4Date) : String("trkn");
-            if (text.isEmpty())
+            const QString text = FromTag(v);
+            if (remove)
                 mp4->removeItem(name);
             else if (letter == 'Y')
                 mp4->setItem(name, TagLib::MP4::Item(TagLib::StringList(v)));
@@ -222,7 +221,7 @@ void SetFieldText(TagLib::Tag* tag, char letter, const QString& text) {
                                                      int(text.section('/', 1, 1).toUInt())));
         } else {
             qsizetype digits = 0;
-            const unsigned number = LeadingNumber(text, digits);
+            const unsigned number = LeadingNumber(FromTag(v), digits);
             letter == 'N' ? tag->setTrack(number) : tag->setYear(number);
         }
         return;
@@ -243,7 +242,7 @@ void SetFieldText(TagLib::Tag* tag, char letter, const QString& text) {
     case 'C':
         // TagLib would remove every comment frame, also those other programs keep under a
         // description of their own.
-        if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag); id3 && text.isEmpty()) {
+        if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag); id3 && remove) {
             for (TagLib::ID3v2::Frame* frame : CommentFrames(id3))
                 id3->removeFrame(frame);
         } else {
@@ -256,13 +255,19 @@ void SetFieldText(TagLib::Tag* tag, char letter, const QString& text) {
 }
 
 // Sets `text` on `tag` where it differs; true when the tag's field changed.
-bool SetIfDifferent(TagLib::Tag* tag, char letter, const QString& old, const QString& text) {
+bool SetIfDifferent(TagLib::Tag* tag, char letter, const String& old, const String& text) {
     if (old == text)
         return false;
+    auto* id3v1 = dynamic_cast<TagLib::ID3v1::Tag*>(tag);
+    if (!id3v1) {
+        SetFieldText(tag, letter, text);
+        return true;
+    }
+    // ID3v1 keeps 30 Latin-1 characters, a year of four digits and genres from its list: what
+    // it cannot hold may leave it as it was.
+    const TagLib::ByteVector was = id3v1->render();
     SetFieldText(tag, letter, text);
-    // ID3v1 keeps only 30 Latin-1 characters and genres from its list: setting the same
-    // value again changes nothing there.
-    return FieldText(tag, letter) != old;
+    return id3v1->render() != was;
 }
 
 // The main tag first, then the others the file already has. A main tag that had to be created
@@ -324,12 +329,14 @@ std::string Note(const QString& what, const QString& from, const QString& to) {
 // Sets one field on every target; true when any of them changed.
 bool ApplyField(const std::vector<TagLib::Tag*>& targets, const FieldValue& f, FieldNotes& notes) {
     bool changed = false;
+    const String value = ToTag(f.value);
     for (TagLib::Tag* tag : targets) {
-        const QString old = FieldText(tag, f.letter);
-        const QString text = NewText(f.letter, old, f.value);
+        const String old = FieldText(tag, f.letter);
+        const String text = NewText(f.letter, old, value);
         const bool tagChanged = SetIfDifferent(tag, f.letter, old, text);
         if (tag == targets.front() && tagChanged) {
-            notes.lines.push_back(Note(FieldName(f.letter), old, text));
+            notes.lines.push_back(Note(FieldName(f.letter), FromTag(old),
+                                       IsNumberField(f.letter) ? FromTag(text) : f.value));
             notes.keys.insert(PropertyName(f.letter));
         }
         changed = changed || tagChanged;
@@ -519,47 +526,6 @@ bool SaveMpeg(TagLib::MPEG::File& mpeg, unsigned version) {
                      TagLib::File::DoNotDuplicate);
 }
 
-std::string Joined(const TagLib::StringList& values) {
-    return values.toString("; ").to8Bit(true);
-}
-
-// Tags pair up by kind; ID3v2 tags of any version with each other.
-bool SameKind(const std::string& a, const std::string& b) {
-    return a == b || (a.rfind("ID3v2.", 0) == 0 && b.rfind("ID3v2.", 0) == 0);
-}
-
-void NoteFieldChanges(const TagLib::PropertyMap& before, const TagLib::PropertyMap& after,
-                      const std::set<std::string>& told, std::vector<std::string>& notes) {
-    std::set<String> keys;
-    for (const auto& [key, values] : before)
-        keys.insert(key);
-    for (const auto& [key, values] : after)
-        keys.insert(key);
-    for (const String& key : keys) {
-        const TagLib::StringList old = before.contains(key) ? before[key] : TagLib::StringList();
-        const TagLib::StringList now = after.contains(key) ? after[key] : TagLib::StringList();
-        if (old != now && !told.count(key.to8Bit(true)))
-            notes.push_back(key.to8Bit(true) + ": \"" + Joined(old) + "\" -> \"" + Joined(now) +
-                            "\"");
-    }
-    // Frames and items shown by name only (pictures, ratings, unknown frames) are counted.
-    // TagLib shows an ID3v2.3 date's day and time frames so too, although the date holds them.
-    const auto count = [](const TagLib::PropertyMap& fields, auto into) {
-        const qsizetype date =
-            fields.contains("DATE") ? FromTag(fields["DATE"].toString()).size() : 0;
-        for (const String& name : fields.unsupportedData())
-            if (!(name == "UNKNOWN/TDAT" && date >= 10) && !(name == "UNKNOWN/TIME" && date >= 16))
-                into(name.to8Bit(true));
-    };
-    std::map<std::string, std::pair<int, int>> counts;
-    count(before, [&counts](const std::string& name) { ++counts[name].first; });
-    count(after, [&counts](const std::string& name) { ++counts[name].second; });
-    for (const auto& [name, count] : counts)
-        if (count.first != count.second)
-            notes.push_back(name + ": " + std::to_string(count.first) + " -> " +
-                            std::to_string(count.second));
-}
-
 } // namespace
 
 bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, std::string& error,
@@ -593,32 +559,6 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
         return false;
     }
     return true;
-}
-
-void NoteTagChanges(const std::vector<TagFields>& before, const std::vector<TagFields>& after,
-                    const std::set<std::string>& told, std::vector<std::string>& notes) {
-    std::vector<std::string> found;
-    for (const TagFields& old : before) {
-        const auto now = std::find_if(after.begin(), after.end(), [&old](const TagFields& t) {
-            return SameKind(t.kind, old.kind);
-        });
-        if (now == after.end()) {
-            found.push_back(old.kind + " tag removed");
-            continue;
-        }
-        if (now->kind != old.kind)
-            found.push_back(old.kind + " tag written as " + now->kind);
-        NoteFieldChanges(old.fields, now->fields, told, found);
-    }
-    // A new tag holds the fields asked for and those of the file's other tags.
-    for (const TagFields& now : after)
-        if (std::none_of(before.begin(), before.end(),
-                         [&now](const TagFields& t) { return SameKind(t.kind, now.kind); }))
-            found.push_back(now.kind + " tag added");
-    // A field that changed alike in several tags is told once.
-    for (std::string& line : found)
-        if (std::find(notes.begin(), notes.end(), line) == notes.end())
-            notes.push_back(std::move(line));
 }
 
 bool RemoveTags(TagLib::File& file, bool id3v2Only, std::string& error) {

@@ -9,7 +9,6 @@
 
 #include <QString>
 
-#include "audiofile.h"
 #include "options.h"
 
 namespace TagLib {
@@ -39,12 +38,6 @@ struct FieldNotes {
 // version that saving would make.
 bool ApplyTagChange(TagLib::File& file, const TagChange& change, FieldNotes& notes,
                     std::string& error, bool save = true);
-
-// Adds to `notes` every difference between the tags a file had and those it has after a save
-// that `told` does not name already: tags added, removed or written as another version, and
-// fields and frames that differ ("DATE: \"2001-05-12T10:20\" -> \"2001-05-12\"").
-void NoteTagChanges(const std::vector<TagFields>& before, const std::vector<TagFields>& after,
-                    const std::set<std::string>& told, std::vector<std::string>& notes);
 
 // Removes every tag (with FLAC and Vorbis pictures), or only the ID3v2 tag, and saves into the
 // file's stream.

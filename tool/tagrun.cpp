@@ -18,6 +18,7 @@
 #include "audiofile.h"
 #include "safewrite.h"
 #include "scheme.h"
+#include "tagdiff.h"
 #include "tagedit.h"
 #include "textcase.h"
 
@@ -107,8 +108,6 @@ private:
     bool plan(const std::string& path, TagChange& change, Report& r);
     bool edit(TagLib::File& file, const TagChange& change, FieldNotes& told, Report& r);
     void noteRemoved(const std::vector<TagFields>& had, Report& r) const;
-    void noteChanges(const std::vector<TagFields>& had, const AudioFile& saved,
-                     const FieldNotes& told, Report& r) const;
     void changeInMemory(const std::string& target, const TagChange& change, Report& r);
     void changeOnCopy(const std::string& target, const TagChange& change, Report& r);
     void flush();
@@ -165,14 +164,17 @@ void TagWriter::noteRemoved(const std::vector<TagFields>& had, Report& r) const 
             r.notes.push_back("removed: " + tag.kind + " tag");
 }
 
-// What a changed file holds otherwise than before, read back from the file as saved: beyond
-// the fields already told, every tag, version, field and frame that differs.
-void TagWriter::noteChanges(const std::vector<TagFields>& had, const AudioFile& saved,
-                            const FieldNotes& told, Report& r) const {
-    if (o_.mode == Mode::Tag)
-        NoteTagChanges(had, ReadTags(saved), told.keys, r.notes);
-    else
-        noteRemoved(had, r);
+// Beyond the fields already told, every tag, version, field and frame that a save changed,
+// from the file as it was and as saved. What TagLib cannot read back does not replace a file.
+bool NoteSavedChanges(const AudioFile* old, const AudioFile* saved, const FieldNotes& told,
+                      Report& r) {
+    if (!saved) {
+        r.error = kUnreadable;
+        return false;
+    }
+    NoteTagChanges(old ? ReadTags(*old) : std::vector<TagFields>(), ReadTags(*saved), told.keys,
+                   r.notes);
+    return true;
 }
 
 void TagWriter::changeInMemory(const std::string& target, const TagChange& change, Report& r) {
@@ -182,20 +184,26 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
     auto audio = AudioFile::OpenInMemory(target, before, r.error);
     if (!audio)
         return;
-    const std::vector<TagFields> had = ReadTags(*audio);
+    const std::vector<TagFields> had =
+        o_.mode == Mode::Tag ? std::vector<TagFields>() : ReadTags(*audio);
     FieldNotes told;
     if (!edit(audio->file(), change, told, r))
         return;
-    r.changed = audio->memoryData() != before;
+    const TagLib::ByteVector& after = audio->memoryData();
+    r.changed = after != before;
     if (!r.changed)
         return;
-    std::string error;
-    const auto saved = AudioFile::OpenInMemory(target, audio->memoryData(), error);
-    if (!saved) {
-        r.error = kUnreadable;
-        return;
+    if (o_.mode != Mode::Tag) {
+        noteRemoved(had, r);
+    } else if (auto quick = QuickTagChanges(before, after, told.keys)) {
+        r.notes.insert(r.notes.end(), quick->begin(), quick->end());
+    } else {
+        std::string error;
+        const auto old = AudioFile::OpenInMemory(target, before, error);
+        const auto saved = AudioFile::OpenInMemory(target, after, error);
+        if (!NoteSavedChanges(old.get(), saved.get(), told, r))
+            return;
     }
-    noteChanges(had, *saved, told, r);
     if (!o_.test)
         r.staged = replacer_.stage(target, audio->memoryData(), r.error);
 }
@@ -225,7 +233,7 @@ void TagWriter::changeOnCopy(const std::string& target, const TagChange& change,
     FieldNotes told;
     {
         auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error, target);
-        if (audio)
+        if (audio && o_.mode != Mode::Tag)
             had = ReadTags(*audio);
         if (!audio || !edit(audio->file(), change, told, r)) {
             replacer_.discard(temp);
@@ -234,16 +242,19 @@ void TagWriter::changeOnCopy(const std::string& target, const TagChange& change,
     }
     // As in memory, a file whose bytes stay the same is left alone.
     r.changed = !SameBytes(target, temp);
-    std::string error;
-    const auto saved =
-        r.changed ? AudioFile::OpenOnDisk(temp, false, false, error, target) : nullptr;
-    if (r.changed && !saved)
-        r.error = kUnreadable;
-    if (!saved) {
+    bool noted = r.changed;
+    if (r.changed && o_.mode != Mode::Tag) {
+        noteRemoved(had, r);
+    } else if (r.changed) {
+        std::string error;
+        const auto old = AudioFile::OpenOnDisk(target, false, false, error);
+        const auto saved = AudioFile::OpenOnDisk(temp, false, false, error, target);
+        noted = NoteSavedChanges(old.get(), saved.get(), told, r);
+    }
+    if (!noted) {
         replacer_.discard(temp);
         return;
     }
-    noteChanges(had, *saved, told, r);
     r.staged = replacer_.stageCopied(target, temp, r.error);
 }
 

@@ -21,6 +21,7 @@
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
+#include "tagrun.h"
 #include "toolfixture.h"
 
 using namespace orvotest;
@@ -137,6 +138,24 @@ QStringList Notes(const std::string& out) {
     return Lines(out).filter(QRegularExpression("^  "));
 }
 
+// A copy of `file` of the same name in a folder of its own.
+QString CopyOf(const Scratch& s, const QString& file) {
+    QDir().mkpath(s.path("copy"));
+    const QString copy = s.path("copy/" + QFileInfo(file).fileName());
+    QFile::copy(file, copy);
+    return copy;
+}
+
+// Runs orvo as on files too large for memory. Their report always comes from TagLib reading
+// the file before and after, while that of the usual MP3 file is found from its bytes: both
+// must tell the same.
+RunResult RunAsLarge(const QStringList& args) {
+    orvo::SetInMemoryLimit(0);
+    const RunResult r = Run(args);
+    orvo::SetInMemoryLimit(64LL << 20);
+    return r;
+}
+
 } // namespace
 
 class TestFields : public QObject {
@@ -186,9 +205,11 @@ void TestFields::numbersKeepWhatTheValueDoesNotSpeakTo() {
     QFETCH(QString, note);
     Scratch s;
     const QString f = NumberedFile(s, kind, stem);
+    const QString copy = CopyOf(s, f);
     const QByteArray before = ReadAll(f);
-    const RunResult r = Run(args << f);
+    const RunResult r = Run(QStringList(args) << f);
     QCOMPARE(r.status, 0);
+    QCOMPARE(Notes(RunAsLarge(args << copy).out), Notes(r.out));
     QCOMPARE(TagField(f, "TRACKNUMBER"), track);
     QCOMPARE(TagField(f, "DATE"), date);
     if (note.isEmpty()) {
@@ -265,8 +286,10 @@ void TestFields::untouchedFramesStayByteForByte() {
     });
     const QList<QByteArray> before = RenderedFrames(f, named);
     QVERIFY(before.size() >= 10);
-    const RunResult r = Run(args << f);
+    const QString copy = CopyOf(s, f);
+    const RunResult r = Run(QStringList(args) << f);
     QCOMPARE(r.status, 0);
+    QCOMPARE(Notes(RunAsLarge(args << copy).out), Notes(r.out));
     // Nothing but the field asked for is reported, because nothing else changed.
     QCOMPARE(Lines(r.out), QStringList({f + ": changed", "  " + note,
                                         "1 file: 1 changed, 0 unchanged, 0 failed"}));
@@ -318,10 +341,12 @@ void TestFields::versionChangesAreListed() {
         });
     }
     const QByteArray before = ReadAll(f);
+    const QString copy = CopyOf(s, f);
     const RunResult test = Run(QStringList(args) << "--test" << f);
     QCOMPARE(ReadAll(f), before);
-    const RunResult r = Run(args << f);
+    const RunResult r = Run(QStringList(args) << f);
     QCOMPARE(r.status, 0);
+    QCOMPARE(Notes(RunAsLarge(args << copy).out), Notes(r.out));
     QCOMPARE(Lines(r.out).value(0), f + (notes.isEmpty() ? ": unchanged" : ": changed"));
     QCOMPARE(Notes(r.out), QStringList(notes).replaceInStrings(QRegularExpression("^"), "  "));
     QCOMPARE(Notes(test.out), Notes(r.out));
