@@ -11,6 +11,17 @@ namespace orvo {
 
 namespace {
 
+// The field that an ID3v2 text frame holds, under TagLib's property name. An ID3v2.3 date lies
+// in TYER, TDAT and TIME.
+std::string FieldOfFrame(std::string_view id) {
+    static const std::map<std::string_view, std::string> fields = {
+        {"TPE1", "ARTIST"}, {"TALB", "ALBUM"},       {"TIT2", "TITLE"},
+        {"TCON", "GENRE"},  {"TRCK", "TRACKNUMBER"}, {"TDRC", "DATE"},
+        {"TYER", "DATE"},   {"TDAT", "DATE"},        {"TIME", "DATE"}};
+    const auto field = fields.find(id);
+    return field == fields.end() ? std::string() : field->second;
+}
+
 std::string Joined(const TagLib::StringList& values) {
     return values.toString("; ").to8Bit(true);
 }
@@ -35,12 +46,17 @@ void NoteFieldChanges(const TagLib::PropertyMap& before, const TagLib::PropertyM
                             "\"");
     }
     // Frames and items shown by name only (pictures, ratings, unknown frames) are counted.
-    // TagLib shows an ID3v2.3 date's day and time frames so too, although the date holds them.
-    const auto count = [](const TagLib::PropertyMap& fields, auto into) {
+    // TagLib shows an ID3v2.3 date's day and time frames so too, although the date holds them,
+    // and a damaged frame of a field asked for, which the new value replaces.
+    const auto count = [&told](const TagLib::PropertyMap& fields, auto into) {
         const size_t date = fields.contains("DATE") ? fields["DATE"].toString().size() : 0;
-        for (const TagLib::String& name : fields.unsupportedData())
-            if (!(name == "UNKNOWN/TDAT" && date >= 10) && !(name == "UNKNOWN/TIME" && date >= 16))
-                into(name.to8Bit(true));
+        for (const TagLib::String& name : fields.unsupportedData()) {
+            const std::string text = name.to8Bit(true);
+            const std::string frame = text.rfind("UNKNOWN/", 0) == 0 ? text.substr(8) : "";
+            if (!(frame == "TDAT" && date >= 10) && !(frame == "TIME" && date >= 16) &&
+                !told.count(FieldOfFrame(frame)))
+                into(text);
+        }
     };
     std::map<std::string, std::pair<int, int>> counts;
     count(before, [&counts](const std::string& name) { ++counts[name].first; });
@@ -124,17 +140,12 @@ std::string Description(std::string_view frame) {
 // Whether a frame holds one of the fields asked for. An ID3v2.3 date lies in TYER, TDAT and
 // TIME; the comment field is the comment without a description.
 bool IsTold(std::string_view frame, const std::set<std::string>& told) {
-    static const std::map<std::string_view, std::string> fields = {
-        {"TPE1", "ARTIST"}, {"TALB", "ALBUM"},       {"TIT2", "TITLE"},
-        {"TCON", "GENRE"},  {"TRCK", "TRACKNUMBER"}, {"TDRC", "DATE"},
-        {"TYER", "DATE"},   {"TDAT", "DATE"},        {"TIME", "DATE"}};
     const std::string_view id = frame.substr(0, 4);
     if (id == "COMM")
         return told.count("COMMENT") && Description(frame).empty();
     if (id == "TXXX")
         return told.count(Description(frame)) > 0;
-    const auto field = fields.find(id);
-    return field != fields.end() && told.count(field->second);
+    return told.count(FieldOfFrame(id)) > 0;
 }
 
 std::vector<std::string_view> FramesNotTold(const RawTag& tag, const std::set<std::string>& told) {
@@ -152,18 +163,24 @@ bool Id3v1DiffersOnlyInTold(std::string_view before, std::string_view after,
     struct Range {
         size_t at, size;
         const char* field;
-        const char* alsoField;
     };
-    // The comment's last two bytes hold the track number when the first of them is zero.
-    static const Range ranges[] = {{3, 30, "TITLE", ""},    {33, 30, "ARTIST", ""},
-                                   {63, 30, "ALBUM", ""},   {93, 4, "DATE", ""},
-                                   {97, 28, "COMMENT", ""}, {125, 2, "COMMENT", "TRACKNUMBER"},
-                                   {127, 1, "GENRE", ""}};
+    static const Range ranges[] = {{3, 30, "TITLE"}, {33, 30, "ARTIST"},  {63, 30, "ALBUM"},
+                                   {93, 4, "DATE"},  {97, 28, "COMMENT"}, {127, 1, "GENRE"}};
     for (const Range& r : ranges)
-        if (before.substr(r.at, r.size) != after.substr(r.at, r.size) && !told.count(r.field) &&
-            !told.count(r.alsoField))
+        if (before.substr(r.at, r.size) != after.substr(r.at, r.size) && !told.count(r.field))
             return false;
-    return true;
+    // The comment's last two bytes hold a track number when the first of them is zero.
+    if (before.substr(125, 2) == after.substr(125, 2))
+        return true;
+    const bool trackBefore = before[125] == '\0';
+    const bool trackAfter = after[125] == '\0';
+    const bool comment = told.count("COMMENT") > 0;
+    const bool track = told.count("TRACKNUMBER") > 0;
+    if (trackBefore && trackAfter)
+        return track;
+    if (!trackBefore && !trackAfter)
+        return comment;
+    return comment && track;
 }
 
 } // namespace

@@ -168,6 +168,7 @@ private slots:
     void untouchedFramesStayByteForByte();
     void versionChangesAreListed_data();
     void versionChangesAreListed();
+    void id3v1CommentMakesRoomForTheTrack();
 };
 
 void TestFields::numbersKeepWhatTheValueDoesNotSpeakTo_data() {
@@ -351,6 +352,28 @@ void TestFields::versionChangesAreListed() {
     QCOMPARE(Notes(r.out), QStringList(notes).replaceInStrings(QRegularExpression("^"), "  "));
     QCOMPARE(Notes(test.out), Notes(r.out));
     QCOMPARE(Id3v2Version(f), written);
+}
+
+// ID3v1 keeps a track number in the last two bytes of a comment of up to 30: a track number
+// shortens a long comment there, which the report must tell although it was not asked for.
+void TestFields::id3v1CommentMakesRoomForTheTrack() {
+    Scratch s;
+    const QString f = TaggedMp3(s, "05 - Song.mp3", 4,
+                                [](auto& mp3) { AddText(mp3.ID3v2Tag(true), "TIT2", "Song"); });
+    const QByteArray comment = "thirty characters of comment!!";
+    QFile id3v1(f); // as other programs write it; TagLib leaves room for a track number
+    QVERIFY(id3v1.open(QIODevice::Append));
+    id3v1.write("TAG" + QByteArray("Song").leftJustified(30, '\0') + QByteArray(64, '\0') +
+                comment + '\xff');
+    id3v1.close();
+    const QString copy = CopyOf(s, f);
+    const QStringList args = {"--auto", "--scheme", "N - T"};
+    const RunResult r = Run(QStringList(args) << f);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(Notes(r.out),
+             QStringList({"  track number: \"\" -> \"5\"",
+                          "  COMMENT: \"" + comment + "\" -> \"" + comment.left(28) + "\""}));
+    QCOMPARE(Notes(RunAsLarge(QStringList(args) << copy).out), Notes(r.out));
 }
 
 QObject* MakeFieldTest() {
