@@ -120,8 +120,8 @@ std::string Description(std::string_view frame) {
     std::string_view text = frame.substr(10);
     if (text.empty())
         return {};
-    const unsigned char encoding = Byte(text, 0);
-    text.remove_prefix(frame.substr(0, 4) == "COMM" ? 4 : 1); // COMM also has a language
+    const unsigned char encoding = Byte(text, 0); // and for COMM a language of three bytes
+    text.remove_prefix(std::min<size_t>(frame.substr(0, 4) == "COMM" ? 4 : 1, text.size()));
     size_t end = 0;
     if (encoding == 1 || encoding == 2) {
         while (end + 1 < text.size() && (text[end] != '\0' || text[end + 1] != '\0'))
