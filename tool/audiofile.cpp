@@ -218,60 +218,73 @@ TagLib::PropertyMap PropertiesOf(const TagLib::Tag* tag) {
     return tag->properties();
 }
 
-TagBlock Describe(const std::string& kind, const TagLib::Tag* tag) {
-    TagBlock block{kind, {}};
-    const TagLib::PropertyMap props = PropertiesOf(tag);
-    for (const auto& [key, values] : props)
-        for (const TagLib::String& v : values)
-            block.lines.push_back(key.to8Bit(true) + ": " + v.to8Bit(true));
-    for (const TagLib::String& other : props.unsupportedData())
-        block.lines.push_back("(also " + other.to8Bit(true) + ")");
-    return block;
-}
-
 std::string Id3v2Kind(TagLib::ID3v2::Tag* tag) {
     return "ID3v2." + std::to_string(tag->header()->majorVersion());
 }
 
 } // namespace
 
-std::vector<TagBlock> DescribeTags(const AudioFile& audio) {
-    std::vector<TagBlock> blocks;
+std::vector<TagFields> ReadTags(const AudioFile& audio) {
+    std::vector<TagFields> tags;
     TagLib::File* f = &audio.file();
-    const auto add = [&blocks](const std::string& kind, TagLib::Tag* tag) {
-        if (tag && !tag->isEmpty())
-            blocks.push_back(Describe(kind, tag));
+    const auto add = [&tags](const std::string& kind, TagLib::PropertyMap fields) {
+        if (!fields.isEmpty() || !fields.unsupportedData().isEmpty())
+            tags.push_back({kind, std::move(fields)});
+    };
+    const auto addTag = [&add](const std::string& kind, const TagLib::Tag* tag) {
+        if (tag)
+            add(kind, PropertiesOf(tag));
     };
     if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(f)) {
         if (mpeg->hasID3v2Tag())
-            add(Id3v2Kind(mpeg->ID3v2Tag()), mpeg->ID3v2Tag());
-        add("APEv2", mpeg->hasAPETag() ? mpeg->APETag() : nullptr);
-        add("ID3v1", mpeg->hasID3v1Tag() ? mpeg->ID3v1Tag() : nullptr);
+            addTag(Id3v2Kind(mpeg->ID3v2Tag()), mpeg->ID3v2Tag());
+        addTag("APEv2", mpeg->hasAPETag() ? mpeg->APETag() : nullptr);
+        addTag("ID3v1", mpeg->hasID3v1Tag() ? mpeg->ID3v1Tag() : nullptr);
     } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(f)) {
-        add("Vorbis comment", flac->hasXiphComment() ? flac->xiphComment() : nullptr);
+        addTag("Vorbis comment", flac->hasXiphComment() ? flac->xiphComment() : nullptr);
         if (flac->hasID3v2Tag())
-            add(Id3v2Kind(flac->ID3v2Tag()), flac->ID3v2Tag());
-        add("ID3v1", flac->hasID3v1Tag() ? flac->ID3v1Tag() : nullptr);
-        if (!flac->pictureList().isEmpty())
-            blocks.push_back({"Pictures", {std::to_string(flac->pictureList().size())}});
+            addTag(Id3v2Kind(flac->ID3v2Tag()), flac->ID3v2Tag());
+        addTag("ID3v1", flac->hasID3v1Tag() ? flac->ID3v1Tag() : nullptr);
+        TagLib::PropertyMap pictures;
+        for (const TagLib::FLAC::Picture* p : flac->pictureList())
+            pictures.unsupportedData().append(p->mimeType());
+        add("Pictures", std::move(pictures));
     } else if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(f)) {
-        add("APEv2", mpc->hasAPETag() ? mpc->APETag() : nullptr);
-        add("ID3v1", mpc->hasID3v1Tag() ? mpc->ID3v1Tag() : nullptr);
+        addTag("APEv2", mpc->hasAPETag() ? mpc->APETag() : nullptr);
+        addTag("ID3v1", mpc->hasID3v1Tag() ? mpc->ID3v1Tag() : nullptr);
     } else if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(f)) {
-        add("APEv2", wv->hasAPETag() ? wv->APETag() : nullptr);
-        add("ID3v1", wv->hasID3v1Tag() ? wv->ID3v1Tag() : nullptr);
+        addTag("APEv2", wv->hasAPETag() ? wv->APETag() : nullptr);
+        addTag("ID3v1", wv->hasID3v1Tag() ? wv->ID3v1Tag() : nullptr);
     } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(f)) {
-        add("APEv2", ape->hasAPETag() ? ape->APETag() : nullptr);
-        add("ID3v1", ape->hasID3v1Tag() ? ape->ID3v1Tag() : nullptr);
+        addTag("APEv2", ape->hasAPETag() ? ape->APETag() : nullptr);
+        addTag("ID3v1", ape->hasID3v1Tag() ? ape->ID3v1Tag() : nullptr);
     } else if (dynamic_cast<TagLib::Ogg::File*>(f)) {
-        add("Vorbis comment", f->tag());
-    } else if (f->tag() && !f->tag()->isEmpty()) {
-        TagBlock block{audio.format() + " tag", {}};
-        const TagLib::PropertyMap props = f->properties(); // File's, unlike Tag's, is virtual
-        for (const auto& [key, values] : props)
-            for (const TagLib::String& v : values)
-                block.lines.push_back(key.to8Bit(true) + ": " + v.to8Bit(true));
-        blocks.push_back(block);
+        if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(f->tag())) {
+            TagLib::PropertyMap fields = xiph->properties();
+            for (size_t i = 0; i < xiph->pictureList().size(); ++i)
+                fields.unsupportedData().append("METADATA_BLOCK_PICTURE");
+            add("Vorbis comment", std::move(fields));
+        }
+    } else if (f->tag()) {
+        add(audio.format() + " tag", f->properties()); // File's, unlike Tag's, is virtual
+    }
+    return tags;
+}
+
+std::vector<TagBlock> DescribeTags(const AudioFile& audio) {
+    std::vector<TagBlock> blocks;
+    for (const TagFields& tag : ReadTags(audio)) {
+        TagBlock block{tag.kind, {}};
+        if (tag.kind == "Pictures") {
+            block.lines.push_back(std::to_string(tag.fields.unsupportedData().size()));
+        } else {
+            for (const auto& [key, values] : tag.fields)
+                for (const TagLib::String& v : values)
+                    block.lines.push_back(key.to8Bit(true) + ": " + v.to8Bit(true));
+            for (const TagLib::String& other : tag.fields.unsupportedData())
+                block.lines.push_back("(also " + other.to8Bit(true) + ")");
+        }
+        blocks.push_back(std::move(block));
     }
     return blocks;
 }

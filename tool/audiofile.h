@@ -8,6 +8,7 @@
 #include <taglib/fileref.h>
 #include <taglib/tbytevector.h>
 #include <taglib/tiostream.h>
+#include <taglib/tpropertymap.h>
 
 #include "scheme.h"
 
@@ -50,6 +51,16 @@ struct AudioInfo {
 };
 
 AudioInfo ReadAudioInfo(const AudioFile& audio);
+
+// One tag of a file with its fields under TagLib's property names. What cannot be shown as a
+// field (pictures, ratings, frames TagLib does not know) is named, once for each, in
+// `fields.unsupportedData()`. FLAC pictures are a tag of their own, of kind "Pictures".
+struct TagFields {
+    std::string kind; // "ID3v2.4", "APEv2", "ID3v1", "Vorbis comment", "Pictures", "WAV tag" ...
+    TagLib::PropertyMap fields;
+};
+// The file's tags that hold anything, the main one first.
+std::vector<TagFields> ReadTags(const AudioFile& audio);
 
 // One block of the tag view: the tag's kind and its fields as "NAME: value" lines.
 struct TagBlock {

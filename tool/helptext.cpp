@@ -41,18 +41,22 @@ Tags
   --auto --scheme "S"  take tags from each file's name (without its extension) read by S
   --caps             capitalise every word of each value written
   --Caps             capitalise only the first word of each value written
-  --oldtype          write ID3v2.3 tags instead of ID3v2.4 (MP3)
+  --oldtype          write ID3v2.3 tags (MP3): new tags, and ID3v2.4 tags turned into ID3v2.3;
+                     without it a new tag is ID3v2.4 and an ID3v2.3 tag stays ID3v2.3
   --ape2             write APEv2 tags to Musepack files; without it a Musepack file keeps the
                      APEv2 tag it has, and one without gets an ID3v1 tag (no free fields)
   --remove           remove every tag (with FLAC and Vorbis pictures)
   --removeid3v2      remove only the ID3v2 tag (MP3, FLAC)
   Fields given as options win over fields read from names. MP3 files get ID3v2 (and an
   existing ID3v1 or APE tag is kept up to date); Ogg and FLAC get Vorbis comments; WavPack and
-  Monkey's Audio get APEv2. Every change is written to a copy that replaces the file in one
-  step, so a file is never left half written; a file with other hard links, or one whose owner
-  a copy cannot keep, is written in place after its new contents were saved beside it, and the
-  next run in that folder finishes such a write if it was interrupted. Files the user may not
-  write are left alone (permission denied).
+  Monkey's Audio get APEv2. A field is written only where its value changes: the same track
+  number keeps its total (3/12), a new one too (5/12), and a year keeps the full date it is the
+  year of (2001-05-12); fields and frames no option names stay as they are. Each file's report
+  lists every field that changes, also those a change of tag version touches. Every change is
+  written to a copy that replaces the file in one step, so a file is never left half written;
+  a file with other hard links, or one whose owner a copy cannot keep, is written in place
+  after its new contents were saved beside it, and the next run in that folder finishes such a
+  write if it was interrupted. Files the user may not write are left alone (permission denied).
 
 Schemes
   Letters: A artist, L album, N track number, T title, Y year, C comment, G genre,

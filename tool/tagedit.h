@@ -2,6 +2,7 @@
 // Nothing here touches the disk; the caller decides where the changed file goes.
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +24,19 @@ struct TagChange {
     bool ape2 = false;                                   // Musepack: write an APEv2 tag
 };
 
+// What a tag change tells of the fields it set, as the file's main tag holds them.
+struct FieldNotes {
+    std::vector<std::string> lines; // "artist: \"Old\" -> \"New\"", for each field that changes
+    std::set<std::string> keys;     // those fields under TagLib's property names ("ARTIST")
+};
+
 // Sets the fields on every tag the file keeps (see the help text for which tags each format
-// gets) and, with `save`, saves into the file's stream. `notes` describe the fields whose value
-// differs.
-bool ApplyTagChange(TagLib::File& file, const TagChange& change, std::vector<std::string>& notes,
+// gets), each only where its value changes, and, with `save`, saves into the file's stream.
+// A file whose fields all stay as they are is not saved, unless --oldtype asks for its
+// ID3v2.4 or ID3v2.2 tag to become ID3v2.3. An existing ID3v2.3 tag is written as ID3v2.3; a new
+// one as ID3v2.4, or ID3v2.3 with --oldtype. Without `save`, `notes` also tell of a change of
+// version that saving would make.
+bool ApplyTagChange(TagLib::File& file, const TagChange& change, FieldNotes& notes,
                     std::string& error, bool save = true);
 
 // Removes every tag (with FLAC and Vorbis pictures), or only the ID3v2 tag, and saves into the

@@ -18,6 +18,7 @@
 #include "audiofile.h"
 #include "safewrite.h"
 #include "scheme.h"
+#include "tagdiff.h"
 #include "tagedit.h"
 #include "textcase.h"
 
@@ -30,6 +31,8 @@ long long gInMemoryLimit = 64LL << 20;
 // could leave and the delay before an interrupt is honoured.
 constexpr size_t kBatchFiles = 256;
 constexpr size_t kBatchBytes = size_t(64) << 20;
+constexpr const char* kUnreadable =
+    "TagLib cannot read back the tags it wrote; the file is left as it was";
 
 std::string Duration(int ms) {
     const int s = (ms + 500) / 1000;
@@ -112,11 +115,10 @@ public:
 
 private:
     bool plan(const std::string& path, TagChange& change, Report& r);
-    bool edit(TagLib::File& file, const TagChange& change, Report& r);
+    bool edit(TagLib::File& file, const TagChange& change, FieldNotes& told, Report& r);
+    void noteRemoved(const std::vector<TagFields>& had, Report& r) const;
     void changeInMemory(const std::string& target, const TagChange& change, Report& r);
     void changeOnCopy(const std::string& target, const TagChange& change, Report& r);
-    std::vector<TagBlock> tagsToRemove(const AudioFile& audio) const;
-    void noteRemoved(const std::vector<TagBlock>& removed, Report& r) const;
     void flush();
     void print(const Report& r, const std::string& commitError);
 
@@ -156,26 +158,32 @@ bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
     return true;
 }
 
-// The tags that a removal takes away: all of them, or the ID3v2 tags only; none when tagging.
-std::vector<TagBlock> TagWriter::tagsToRemove(const AudioFile& audio) const {
-    std::vector<TagBlock> tags;
-    if (o_.mode == Mode::Tag)
-        return tags;
-    for (TagBlock& b : DescribeTags(audio))
-        if (o_.mode == Mode::Remove || b.kind.rfind("ID3v2", 0) == 0)
-            tags.push_back(std::move(b));
-    return tags;
+bool TagWriter::edit(TagLib::File& file, const TagChange& change, FieldNotes& told, Report& r) {
+    if (o_.mode != Mode::Tag)
+        return RemoveTags(file, o_.mode == Mode::RemoveId3v2, r.error);
+    const bool done = ApplyTagChange(file, change, told, r.error);
+    r.notes.insert(r.notes.end(), told.lines.begin(), told.lines.end());
+    return done;
 }
 
-void TagWriter::noteRemoved(const std::vector<TagBlock>& removed, Report& r) const {
-    for (const TagBlock& b : removed)
-        r.notes.push_back("removed: " + b.kind + " tag");
+// The tags that a removal takes away: all of them, or the ID3v2 tags only.
+void TagWriter::noteRemoved(const std::vector<TagFields>& had, Report& r) const {
+    for (const TagFields& tag : had)
+        if (o_.mode == Mode::Remove || tag.kind.rfind("ID3v2", 0) == 0)
+            r.notes.push_back("removed: " + tag.kind + " tag");
 }
 
-bool TagWriter::edit(TagLib::File& file, const TagChange& change, Report& r) {
-    if (o_.mode == Mode::Tag)
-        return ApplyTagChange(file, change, r.notes, r.error);
-    return RemoveTags(file, o_.mode == Mode::RemoveId3v2, r.error);
+// Beyond the fields already told, every tag, version, field and frame that a save changed,
+// from the file as it was and as saved. What TagLib cannot read back does not replace a file.
+bool NoteSavedChanges(const AudioFile* old, const AudioFile* saved, const FieldNotes& told,
+                      Report& r) {
+    if (!saved) {
+        r.error = kUnreadable;
+        return false;
+    }
+    NoteTagChanges(old ? ReadTags(*old) : std::vector<TagFields>(), ReadTags(*saved), told.keys,
+                   r.notes);
+    return true;
 }
 
 void TagWriter::changeInMemory(const std::string& target, const TagChange& change, Report& r) {
@@ -185,13 +193,27 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
     auto audio = AudioFile::OpenInMemory(target, before, r.error);
     if (!audio)
         return;
-    const std::vector<TagBlock> had = tagsToRemove(*audio);
-    if (!edit(audio->file(), change, r))
+    const std::vector<TagFields> had =
+        o_.mode == Mode::Tag ? std::vector<TagFields>() : ReadTags(*audio);
+    FieldNotes told;
+    if (!edit(audio->file(), change, told, r))
         return;
-    r.changed = audio->memoryData() != before;
-    if (r.changed)
+    const TagLib::ByteVector& after = audio->memoryData();
+    r.changed = after != before;
+    if (!r.changed)
+        return;
+    if (o_.mode != Mode::Tag) {
         noteRemoved(had, r);
-    if (r.changed && !o_.test)
+    } else if (auto quick = QuickTagChanges(before, after, told.keys)) {
+        r.notes.insert(r.notes.end(), quick->begin(), quick->end());
+    } else {
+        std::string error;
+        const auto old = AudioFile::OpenInMemory(target, before, error);
+        const auto saved = AudioFile::OpenInMemory(target, after, error);
+        if (!NoteSavedChanges(old.get(), saved.get(), told, r))
+            return;
+    }
+    if (!o_.test)
         r.staged = replacer_.stage(target, audio->memoryData(), r.error);
 }
 
@@ -203,33 +225,45 @@ void TagWriter::changeOnCopy(const std::string& target, const TagChange& change,
         auto audio = AudioFile::OpenOnDisk(target, false, false, r.error);
         if (!audio)
             return;
-        if (o_.mode == Mode::Tag)
-            ApplyTagChange(audio->file(), change, r.notes, r.error, false);
-        else
-            noteRemoved(tagsToRemove(*audio), r);
+        if (o_.mode == Mode::Tag) {
+            FieldNotes told;
+            ApplyTagChange(audio->file(), change, told, r.error, false);
+            r.notes = told.lines;
+        } else {
+            noteRemoved(ReadTags(*audio), r);
+        }
         r.changed = !r.notes.empty();
         return;
     }
     std::string temp;
     if (!replacer_.makeCopy(target, temp, r.error))
         return;
-    std::vector<TagBlock> had;
+    std::vector<TagFields> had;
+    FieldNotes told;
     {
         auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error, target);
-        if (audio)
-            had = tagsToRemove(*audio);
-        if (!audio || !edit(audio->file(), change, r)) {
+        if (audio && o_.mode != Mode::Tag)
+            had = ReadTags(*audio);
+        if (!audio || !edit(audio->file(), change, told, r)) {
             replacer_.discard(temp);
             return;
         }
     }
     // As in memory, a file whose bytes stay the same is left alone.
     r.changed = !SameBytes(target, temp);
-    if (!r.changed) {
+    bool noted = r.changed;
+    if (r.changed && o_.mode != Mode::Tag) {
+        noteRemoved(had, r);
+    } else if (r.changed) {
+        std::string error;
+        const auto old = AudioFile::OpenOnDisk(target, false, false, error);
+        const auto saved = AudioFile::OpenOnDisk(temp, false, false, error, target);
+        noted = NoteSavedChanges(old.get(), saved.get(), told, r);
+    }
+    if (!noted) {
         replacer_.discard(temp);
         return;
     }
-    noteRemoved(had, r);
     r.staged = replacer_.stageCopied(target, temp, r.error);
 }
 
@@ -280,7 +314,7 @@ void TagWriter::print(const Report& r, const std::string& commitError) {
     for (const std::string& note : r.notes)
         out << "  " << note << '\n';
     if (changed && r.notes.empty())
-        out << "  tags written anew (format or version)\n";
+        out << "  tags written again; every field reads as before\n";
     ++(changed ? tally_.changed : tally_.unchanged);
 }
 

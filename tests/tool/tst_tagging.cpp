@@ -107,9 +107,11 @@ void TestTagging::mp3VersionAndId3v1KeptInStep() {
     // The new ID3v2 tag starts with what the ID3v1 tag held.
     QCOMPARE(mp3.ID3v2Tag()->artist(), TagLib::String("Old artist"));
     QCOMPARE(mp3.ID3v1Tag()->title(), TagLib::String("New"));
+    // Without --oldtype an ID3v2.3 tag stays ID3v2.3.
     QCOMPARE(Run({"--title", "Newer", f}).status, 0);
     TagLib::MPEG::File again(f.toLocal8Bit().constData());
-    QCOMPARE(again.ID3v2Tag()->header()->majorVersion(), 4u);
+    QCOMPARE(again.ID3v2Tag()->header()->majorVersion(), 3u);
+    QCOMPARE(again.ID3v2Tag()->title(), TagLib::String("Newer"));
 }
 
 void TestTagging::musepackTagKinds() {
