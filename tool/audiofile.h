@@ -9,6 +9,7 @@
 #include <taglib/tbytevector.h>
 #include <taglib/tiostream.h>
 
+#include "audioguard.h"
 #include "scheme.h"
 
 namespace orvo {
@@ -30,6 +31,8 @@ public:
     // The bytes of an in-memory file after save().
     const TagLib::ByteVector& memoryData() const;
     std::string format() const;
+    // How the format lays out its audio, for checking that a change leaves it intact.
+    AudioLayout layout() const;
 
 private:
     AudioFile() = default;
