@@ -14,6 +14,7 @@ QObject* MakePlaylistTest();
 QObject* MakeSafetyTest();
 QObject* MakeFrontEndJobTest();
 QObject* MakeFileRulesTest();
+QObject* MakeAudioGuardTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
              MakeSafetyTest,
              MakeFrontEndJobTest,
              MakeFileRulesTest,
+             MakeAudioGuardTest,
          })
         tests.emplace_back(make());
     int failed = 0;
