@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/flacfile.h>
@@ -22,6 +23,7 @@
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -171,6 +173,29 @@ std::string AudioFile::format() const {
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
     return upper.empty() ? "audio" : upper;
+}
+
+AudioLayout AudioFile::layout() const {
+    TagLib::File* f = ref_.file();
+    if (dynamic_cast<TagLib::MPEG::File*>(f))
+        return AudioLayout::Mpeg;
+    if (dynamic_cast<TagLib::Ogg::File*>(f))
+        return AudioLayout::Ogg;
+    if (dynamic_cast<TagLib::FLAC::File*>(f))
+        return AudioLayout::Flac;
+    if (dynamic_cast<TagLib::MPC::File*>(f))
+        return AudioLayout::Musepack;
+    if (dynamic_cast<TagLib::WavPack::File*>(f))
+        return AudioLayout::WavPack;
+    if (dynamic_cast<TagLib::APE::File*>(f))
+        return AudioLayout::MonkeysAudio;
+    if (dynamic_cast<TagLib::MP4::File*>(f))
+        return AudioLayout::Mp4;
+    if (dynamic_cast<TagLib::RIFF::WAV::File*>(f))
+        return AudioLayout::Wav;
+    if (dynamic_cast<TagLib::RIFF::AIFF::File*>(f))
+        return AudioLayout::Aiff;
+    return AudioLayout::Unknown;
 }
 
 AudioInfo ReadAudioInfo(const AudioFile& audio) {

@@ -10,6 +10,7 @@
 #include <taglib/tiostream.h>
 #include <taglib/tpropertymap.h>
 
+#include "audioguard.h"
 #include "scheme.h"
 
 namespace orvo {
@@ -31,6 +32,8 @@ public:
     // The bytes of an in-memory file after save().
     const TagLib::ByteVector& memoryData() const;
     std::string format() const;
+    // How the format lays out its audio, for checking that a change leaves it intact.
+    AudioLayout layout() const;
 
 private:
     AudioFile() = default;

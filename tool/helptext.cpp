@@ -57,6 +57,9 @@ Tags
   a file with other hard links, or one whose owner a copy cannot keep, is written in place
   after its new contents were saved beside it, and the next run in that folder finishes such a
   write if it was interrupted. Files the user may not write are left alone (permission denied).
+  A file whose audio would change is left alone too: orvo compares the audio of MP3, MP2,
+  FLAC, Ogg, Musepack, WavPack, Monkey's Audio, MP4, WAV and AIFF files before and after, and
+  does not write files of other formats.
 
 Schemes
   Letters: A artist, L album, N track number, T title, Y year, C comment, G genre,

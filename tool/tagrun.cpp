@@ -1,21 +1,22 @@
 #include "tagrun.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <taglib/tfile.h>
 
 #include "audiofile.h"
+#include "audioguard.h"
 #include "safewrite.h"
 #include "scheme.h"
 #include "tagdiff.h"
@@ -72,18 +73,55 @@ bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::strin
     return true;
 }
 
-// Whether two files hold the same bytes; read in pieces, for files too large for memory.
-bool SameBytes(const std::string& a, const std::string& b) {
-    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-    std::vector<char> bx(1 << 20), by(1 << 20);
-    while (x && y) {
-        x.read(bx.data(), std::streamsize(bx.size()));
-        y.read(by.data(), std::streamsize(by.size()));
-        if (x.gcount() != y.gcount() ||
-            !std::equal(bx.begin(), bx.begin() + x.gcount(), by.begin()))
-            return false;
+// A file mapped read-only: files too large to read into memory are compared in place.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            error_ = std::strerror(errno);
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        size_ = size_t(st.st_size);
+        if (size_ > 0) {
+            map_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map_ == MAP_FAILED) {
+                error_ = std::string("cannot read the file: ") + std::strerror(errno);
+                map_ = nullptr;
+            }
+        }
+        ::close(fd);
+        ok_ = error_.empty();
     }
-    return x.eof() && y.eof();
+    ~MappedFile() {
+        if (map_)
+            ::munmap(map_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    Bytes bytes() const {
+        return ok_ ? Bytes(static_cast<const unsigned char*>(map_), map_ ? size_ : 0) : Bytes();
+    }
+
+private:
+    void* map_ = nullptr;
+    size_t size_ = 0;
+    bool ok_ = false;
+    std::string error_;
+};
+
+Bytes BytesOf(const TagLib::ByteVector& v) {
+    return Bytes(reinterpret_cast<const unsigned char*>(v.data()), v.size());
+}
+
+bool SameBytes(Bytes a, Bytes b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -100,6 +138,15 @@ struct Report {
     bool changed = false;
     bool staged = false;
 };
+
+// A change that would alter the audio is refused, whatever TagLib made of the tags.
+bool AudioStaysIntact(AudioLayout layout, Bytes before, Bytes after, Report& r) {
+    const AudioVerdict verdict = CompareAudio(layout, before, after);
+    if (verdict == AudioVerdict::Intact)
+        return true;
+    r.error = RefusalReason(verdict);
+    return false;
+}
 
 class TagWriter {
 public:
@@ -200,7 +247,7 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
         return;
     const TagLib::ByteVector& after = audio->memoryData();
     r.changed = after != before;
-    if (!r.changed)
+    if (!r.changed || !AudioStaysIntact(audio->layout(), BytesOf(before), BytesOf(after), r))
         return;
     if (o_.mode != Mode::Tag) {
         noteRemoved(had, r);
@@ -233,6 +280,15 @@ void TagWriter::changeOnCopy(const std::string& target, const TagChange& change,
             noteRemoved(ReadTags(*audio), r);
         }
         r.changed = !r.notes.empty();
+        // Without the new bytes, only what the old ones show can be checked.
+        if (r.changed && r.error.empty()) {
+            const MappedFile original(target);
+            if (!original.ok())
+                r.error = original.error();
+            else if (const AudioVerdict v = CheckAudioBounds(audio->layout(), original.bytes());
+                     v != AudioVerdict::Intact)
+                r.error = RefusalReason(v);
+        }
         return;
     }
     std::string temp;
@@ -240,21 +296,31 @@ void TagWriter::changeOnCopy(const std::string& target, const TagChange& change,
         return;
     std::vector<TagFields> had;
     FieldNotes told;
+    AudioLayout layout = AudioLayout::Unknown;
     {
         auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error, target);
-        if (audio && o_.mode != Mode::Tag)
-            had = ReadTags(*audio);
+        if (audio) {
+            if (o_.mode != Mode::Tag)
+                had = ReadTags(*audio);
+            layout = audio->layout();
+        }
         if (!audio || !edit(audio->file(), change, told, r)) {
             replacer_.discard(temp);
             return;
         }
     }
+    const MappedFile original(target), copy(temp);
+    if (!original.ok() || !copy.ok()) {
+        r.error = original.ok() ? copy.error() : original.error();
+        replacer_.discard(temp);
+        return;
+    }
     // As in memory, a file whose bytes stay the same is left alone.
-    r.changed = !SameBytes(target, temp);
-    bool noted = r.changed;
-    if (r.changed && o_.mode != Mode::Tag) {
+    r.changed = !SameBytes(original.bytes(), copy.bytes());
+    bool noted = r.changed && AudioStaysIntact(layout, original.bytes(), copy.bytes(), r);
+    if (noted && o_.mode != Mode::Tag) {
         noteRemoved(had, r);
-    } else if (r.changed) {
+    } else if (noted) {
         std::string error;
         const auto old = AudioFile::OpenOnDisk(target, false, false, error);
         const auto saved = AudioFile::OpenOnDisk(temp, false, false, error, target);

@@ -15,6 +15,7 @@ QObject* MakeSafetyTest();
 QObject* MakeFrontEndJobTest();
 QObject* MakeFileRulesTest();
 QObject* MakeFieldTest();
+QObject* MakeAudioGuardTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
              MakeFrontEndJobTest,
              MakeFileRulesTest,
              MakeFieldTest,
+             MakeAudioGuardTest,
          })
         tests.emplace_back(make());
     int failed = 0;
