@@ -40,6 +40,7 @@ int main(int argc, char* argv[]) {
         return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(orvo::kAppTitle);
+    QApplication::setDesktopFileName(QStringLiteral(ORVO_APP_ID));
     QApplication::setFont(orvo::FormFont());
     QApplication::setWindowIcon(orvo::AppIcon());
 
