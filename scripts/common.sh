@@ -6,6 +6,9 @@ ORVO_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-svg-dev
   libtag1-dev
   fonts-liberation
+  # The install test: the validators of the desktop entry and the AppStream file, man to render
+  # the man pages, readelf to see that the installed programs are stripped.
+  desktop-file-utils appstream man-db groff-base binutils
 )
 
 orvo_missing_packages() {
