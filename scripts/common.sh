@@ -7,8 +7,8 @@ ORVO_PACKAGES=(
   libtag1-dev
   fonts-liberation
   # The install test: the validators of the desktop entry and the AppStream file, man to render
-  # the man pages, readelf to see that the installed programs are stripped.
-  desktop-file-utils appstream man-db groff-base binutils
+  # the man pages, and what cpack needs for the Debian package's dependencies.
+  desktop-file-utils appstream man-db groff-base dpkg-dev file binutils
 )
 
 orvo_missing_packages() {

@@ -1,7 +1,8 @@
 // The installed product as a user gets it: `cmake --install` into a scratch prefix, then what lies
 // there (and nothing else), the desktop entry and the AppStream file through their validators, the
 // man pages through man, the programs' versions, a job run by the installed orvo-batch with the
-// installed orvo, and the installed front end's first start in a new user's home.
+// installed orvo, the installed front end's first start in a new user's home, and the Debian
+// package that cpack makes of the same files.
 
 #include "windowicon.h"
 
@@ -174,6 +175,7 @@ private Q_SLOTS:
     void installedBatchRunsInstalledTool();
     void installedFrontEndStartsANewUser_data();
     void installedFrontEndStartsANewUser();
+    void debianPackage();
 
 private:
     QString installed(const QString& relative) const { return prefix_.filePath(relative); }
@@ -436,6 +438,41 @@ void TestInstall::installedFrontEndStartsANewUser() {
                  ReadAll(installed(kData + "/orvo-frontend/presets/" + preset)));
     QCOMPARE(ReadAll(settings + "TagOtherOpts.cfg"), QByteArray()); // shipped none: empty
     QCOMPARE(FilesBelow(prefix_.path()), ExpectedFiles());
+}
+
+// The package holds the installation under /usr and names what it needs: the libraries found
+// by dpkg-shlibdeps and what the programs load without linking it.
+void TestInstall::debianPackage() {
+    if (!HasProgram("dpkg-shlibdeps") || !HasProgram("dpkg-deb") || !HasProgram("file"))
+        QSKIP("dpkg-dev or file is not installed: no Debian package was made");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const Result made = Run(ORVO_CPACK, {"-G", "DEB", "-B", out.path(), "--config",
+                                         ORVO_BUILD_DIR "/CPackConfig.cmake"});
+    QVERIFY2(made.status == 0, made.out + made.err);
+    const QStringList packages = QDir(out.path()).entryList({"*.deb"}, QDir::Files);
+    QCOMPARE(packages.size(), 1);
+    const QString deb = out.filePath(packages.first());
+
+    const Result fields = Run("dpkg-deb", {"--field", deb, "Package", "Version", "Depends"});
+    QCOMPARE(fields.status, 0);
+    const QString control = QString::fromUtf8(fields.out);
+    QVERIFY2(control.contains("Package: orvo-frontend\n"), qPrintable(control));
+    QVERIFY2(control.contains("Version: " + kVersion + '\n'), qPrintable(control));
+    for (const char* dependency : {"libqt6widgets6", "libqt6core6", "libtag1v5", "libc6",
+                                   "qt6-qpa-plugins", "fonts-liberation", "x-terminal-emulator"})
+        QVERIFY2(control.contains(QString::fromLatin1(dependency)), dependency);
+
+    const QString root = out.filePath("root");
+    const Result unpacked = Run("dpkg-deb", {"--extract", deb, root});
+    QVERIFY2(unpacked.status == 0, unpacked.err);
+    QStringList expected;
+    for (const QString& file : ExpectedFiles())
+        expected.append("usr/" + file);
+    QCOMPARE(FilesBelow(root), expected);
+    const Result sections =
+        Run("readelf", {"--section-headers", "--wide", root + "/usr/" + kBin + "/orvo-frontend"});
+    QVERIFY(sections.status == 0 && !sections.out.contains(" .debug_"));
 }
 
 QTEST_MAIN(TestInstall)
