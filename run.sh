@@ -11,5 +11,6 @@ if ! command -v x-terminal-emulator >/dev/null 2>&1 && ! command -v xterm >/dev/
   extra+=(xterm)
 fi
 orvo_install "${extra[@]}"
-orvo_build "$top"
+# Only the three programs: the tests are test.sh's.
+orvo_build "$top" orvo-frontend orvo orvo-batch
 exec "$top/build/bin/orvo-frontend" "$@"

@@ -92,6 +92,13 @@ void MainWindow::ApplyInputMode() {
     ShowInputArea(*this, directoryMode);
 }
 
+void MainWindow::AddCommandLinePaths(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    control<QRadioButton>("optFiles")->setChecked(true);
+    fileList()->addFiles(RowsFromDroppedPaths(paths));
+}
+
 void MainWindow::cmdAdd_Click() {
     AddFilesFromDialog(*fileList(), this);
 }

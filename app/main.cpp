@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "fonts.h"
 #include "helpers.h"
 #include "mainwindow.h"
@@ -6,12 +7,50 @@
 #include "windowicon.h"
 
 #include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+void Print(std::FILE* stream, const QByteArray& text) {
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stream);
+    std::fflush(stream);
+}
+
+// --help and --version are answered before the window system is reached, so that they work
+// without a display.
+bool AnsweredWithoutWindow(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const orvo::FrontendCommandLine line =
+        orvo::ParseFrontendCommandLine(arguments, QDir::currentPath());
+    if (line.showVersion)
+        Print(stdout, orvo::FrontendVersionText());
+    else if (line.showHelp)
+        Print(stdout, orvo::FrontendHelpText());
+    return line.showVersion || line.showHelp;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (AnsweredWithoutWindow(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(orvo::kAppTitle);
+    QApplication::setDesktopFileName(QStringLiteral(ORVO_APP_ID));
     QApplication::setFont(orvo::FormFont());
     QApplication::setWindowIcon(orvo::AppIcon());
+
+    // Read again without Qt's own options, which the application object has taken off.
+    const orvo::FrontendCommandLine line =
+        orvo::ParseFrontendCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    if (!line.error.isEmpty()) {
+        Print(stderr, "orvo-frontend: " + line.error.toLocal8Bit() + '\n');
+        return 2;
+    }
     orvo::QuitOnTerminationSignals();
 
     // Job scripts run in a terminal, with this program's folder (which holds orvo-batch and
@@ -21,9 +60,15 @@ int main(int argc, char* argv[]) {
     window.Form_Load();
     // A signal that came while the load's notice was open has closed it; the loaded window then
     // unloads (and saves) as a quit unloads it, without being shown.
-    if (orvo::TerminationRequested())
+    if (orvo::TerminationRequested()) {
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    else
-        window.show();
+        return QApplication::exec();
+    }
+    window.show();
+    QStringList missing;
+    const QStringList paths = orvo::ExistingPaths(line.paths, &missing);
+    for (const QString& message : missing)
+        Print(stderr, message.toLocal8Bit() + '\n');
+    window.AddCommandLinePaths(paths);
     return QApplication::exec();
 }

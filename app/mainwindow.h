@@ -62,6 +62,11 @@ public:
     // and start-up again once the option buttons hold their restored values.
     void ApplyInputMode();
 
+    // Files and folders named on the command line: into the file list as a drop puts them, paths
+    // the job files cannot carry refused with the drop's message. Files mode is chosen, so that
+    // the list they went into is the one shown.
+    void AddCommandLinePaths(const QStringList& paths);
+
     // The load handling (startup.cpp), run while the window is still hidden: the preset lists,
     // the obsolete genre file notice, the settings, "On Top", the defaults that the settings left
     // open, the input area, the enabled and hidden states, the "Tag" tab. From then on the window

@@ -76,7 +76,7 @@ void HideOtherTabsControls(const MainWindow& window) {
 
 void MainWindow::Form_Load() {
     const QString folder = SettingsFolder();
-    LoadPresetLists(folder, this);
+    LoadPresetLists(folder, this, ShippedPresetFolder());
     if (ObsoleteGenresFilePresent(folder))
         showMessage_(QString::fromLatin1(kObsoleteGenresNotice), MessageKind::Notice);
     WidgetForm form = MainWindowForm(*this);

@@ -4,7 +4,8 @@
 
 namespace orvo {
 
-// The 16 by 16 icon of the main window: a music note on a price tag, drawn here.
+// The icon of the program's windows: a music note on a price tag, the picture that the desktop
+// shows for the installed program, at every size drawn for the icon theme (16 by 16 first).
 QIcon AppIcon();
 
 } // namespace orvo

@@ -1,4 +1,5 @@
 // orvo-batch SCRIPT: runs a job script of Orvo frontend in the terminal it was started in.
+// orvo-batch --help, orvo-batch --version: what they say (a script of that name is ./--help).
 
 #include "interpreter.h"
 #include "terminal.h"
@@ -24,15 +25,31 @@ int RunScriptFile(const QString& path) {
     return orvo::Interpreter(path).Run(script);
 }
 
+constexpr char kUsage[] = "Usage: orvo-batch SCRIPT\n"
+                          "Runs a job script of Orvo frontend.\n";
+
+QByteArray VersionText() {
+    return QByteArrayLiteral("orvo-batch ") + QByteArray::number(ORVO_VERSION_MAJOR) + '.' +
+           QByteArray::number(ORVO_VERSION_MINOR) + '.' + QByteArray::number(ORVO_VERSION_PATCH) +
+           '\n';
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2) {
-        orvo::WriteAll(STDERR_FILENO, "Usage: orvo-batch SCRIPT\n"
-                                      "Runs a job script of Orvo frontend.\n");
+        orvo::WriteAll(STDERR_FILENO, kUsage);
         return 2;
+    }
+    if (arguments.at(1) == QLatin1String("--version")) {
+        orvo::WriteAll(STDOUT_FILENO, VersionText());
+        return 0;
+    }
+    if (arguments.at(1) == QLatin1String("--help") || arguments.at(1) == QLatin1String("-h")) {
+        orvo::WriteAll(STDOUT_FILENO, kUsage);
+        return 0;
     }
     const int status = RunScriptFile(arguments.at(1));
     // A terminal window closes when its program ends; keep the output readable until Enter.

@@ -39,10 +39,11 @@ bool SavePresetList(const QString& path, const QComboBox* combo, QString* error)
     return WritePresetEntries(path, PresetEntries(combo), error);
 }
 
-void LoadPresetLists(const QString& folder, QWidget* form) {
+void LoadPresetLists(const QString& folder, QWidget* form, const QString& shippedFolder) {
     for (const PresetList& list : kPresetLists) {
+        const QString file = QString::fromLatin1(list.fileName);
         if (auto* combo = form->findChild<QComboBox*>(QString::fromLatin1(list.comboName)))
-            LoadPresetList(PresetFilePath(folder, QString::fromLatin1(list.fileName)), combo);
+            LoadPresetList(PresetFileToLoad(folder, shippedFolder, file), combo);
     }
 }
 

@@ -24,8 +24,9 @@ bool LoadPresetList(const QString& path, QComboBox* combo);
 bool SavePresetList(const QString& path, const QComboBox* combo, QString* error = nullptr);
 
 // Fills the six preset combo boxes of the form (found by name) from their files in the folder,
-// in the order of kPresetLists.
-void LoadPresetLists(const QString& folder, QWidget* form);
+// in the order of kPresetLists. A file missing there is read from shippedFolder when one is
+// given (PresetFileToLoad).
+void LoadPresetLists(const QString& folder, QWidget* form, const QString& shippedFolder = {});
 
 // Writes the five saved preset lists of the form to their files in the folder, in the order of
 // kPresetLists. Every file is attempted; false when any failed, with one line per failure

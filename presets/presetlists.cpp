@@ -2,10 +2,20 @@
 
 #include "jobs/helpers.h"
 
+#include <QFileInfo>
+
 namespace orvo {
 
 QString PresetFilePath(const QString& folder, const QString& fileName) {
     return EnsureTrailingBackslash(folder) + fileName;
+}
+
+QString PresetFileToLoad(const QString& folder, const QString& shippedFolder,
+                         const QString& fileName) {
+    const QString own = PresetFilePath(folder, fileName);
+    if (shippedFolder.isEmpty() || QFileInfo::exists(own))
+        return own;
+    return PresetFilePath(shippedFolder, fileName);
 }
 
 bool ObsoleteGenresFilePresent(const QString& folder) {

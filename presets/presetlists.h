@@ -29,6 +29,13 @@ inline constexpr std::array<PresetList, 6> kPresetLists{{
 // The full path of a preset list file in the given folder.
 QString PresetFilePath(const QString& folder, const QString& fileName);
 
+// The preset list file to read at start: the one in the settings folder when it exists (also an
+// empty one: the user emptied that list), else the one in shippedFolder, the lists an installed
+// copy offers a user who has none yet. The next exit writes every list into the settings folder,
+// so the shipped lists are read once per user.
+QString PresetFileToLoad(const QString& folder, const QString& shippedFolder,
+                         const QString& fileName);
+
 // A genre list file that older versions kept beside the presets. It is never read, changed or
 // deleted; while it is there, every start asks the user to delete it.
 inline constexpr char kObsoleteGenresFile[] = "Genres.cfg";

@@ -3,9 +3,12 @@
 
 ORVO_PACKAGES=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev qt6-svg-dev
   libtag1-dev
   fonts-liberation
+  # The install test: the validators of the desktop entry and the AppStream file, man to render
+  # the man pages, and what cpack needs for the Debian package's dependencies.
+  desktop-file-utils appstream man-db groff-base dpkg-dev file binutils
 )
 
 orvo_missing_packages() {
@@ -32,8 +35,12 @@ orvo_install() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
 }
 
+# orvo_build TOP [TARGET...]: a Release build into TOP/build, of the given targets or of all.
 orvo_build() {
   local top=$1
-  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$top/build" -j"$(nproc)"
+  shift
+  local targets=()
+  if [ $# -gt 0 ]; then targets=(--target "$@"); fi
+  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$top/build" -j"$(nproc)" "${targets[@]}"
 }

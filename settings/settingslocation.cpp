@@ -40,9 +40,18 @@ QString UserSettingsFolder() {
            QString::fromUtf8(kAppTitle);
 }
 
+QString ShippedDataFolder() {
+    return QDir::cleanPath(ExecutableFolder() + QStringLiteral("/" ORVO_SHIPPED_DATA));
+}
+
+QString ShippedPresetFolder() {
+    return ShippedDataFolder() + QStringLiteral("/presets");
+}
+
 QString SettingsFolder() {
     const QString folder = ExecutableFolder();
-    if (QFileInfo::exists(FileIn(folder)) || CanWriteInto(folder))
+    const bool installed = QFileInfo(ShippedDataFolder()).isDir();
+    if (QFileInfo::exists(FileIn(folder)) || (!installed && CanWriteInto(folder)))
         return folder;
     const QString user = UserSettingsFolder();
     QDir().mkpath(user);

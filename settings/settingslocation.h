@@ -16,9 +16,20 @@ void SetExecutableFolder(const QString& folder);
 // "Orvo frontend" appended.
 QString UserSettingsFolder();
 
+// The folder of what an installed copy ships besides its programs (share/orvo-frontend), found
+// at its installed place relative to the executable's folder, so that a moved installation still
+// finds it. Whether it exists tells an installed copy from one run where it was built or
+// unpacked.
+QString ShippedDataFolder();
+
+// The preset list files that an installed copy offers a user who has none of their own yet.
+QString ShippedPresetFolder();
+
 // The folder that holds the settings file and the preset list files. It is the executable's
-// folder when the settings file already stands there or when that folder can be written;
-// otherwise (an installed copy) the user's settings folder, which is created when missing.
+// folder when the settings file already stands there, or when that folder can be written and
+// is not an installed copy's (root can write into /usr/bin, a user into ~/.local/bin, and
+// neither wants settings there); otherwise the user's settings folder, which is created when
+// missing.
 QString SettingsFolder();
 
 // SettingsFolder(), one separator (always added, also after a root folder) and

@@ -1,7 +1,9 @@
 // The input area through the window: the file list's buttons, the Delete key, drops, hints, the
 // input mode switch and the folder browsers, with a stand-in user in the file dialogs and real
-// temporary folders; and what these put into the job files of Go and View.
+// temporary folders; and what these put into the job files of Go and View. Also the program's
+// command line, whose files and folders come in as a drop.
 
+#include "commandline.h"
 #include "filedialogs.h"
 #include "filelistview.h"
 #include "standins.h"
@@ -126,6 +128,9 @@ private Q_SLOTS:
     void dropFilesAndFolder();
     void refusedPathsInOneMessage();
     void refusedPathsBoxHasTheTitle();
+    void commandLineWords_data();
+    void commandLineWords();
+    void commandLineAddsAsADrop();
     void browse_data();
     void browse();
     void listReachesTheJobFiles();
@@ -350,6 +355,80 @@ void TestInputArea::refusedPathsInOneMessage() {
     QCOMPARE(messages_.size(), 1);
     for (const QString& refused : {folder(names[1]), folder("in/\"quoted\".ogg")})
         QVERIFY2(messages_.first().contains(refused), qPrintable(messages_.first()));
+}
+
+void TestInputArea::commandLineWords_data() {
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("paths"); // below /work unless absolute
+    QTest::addColumn<QString>("shown");     // "help", "version" or "" for the window
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("names") << QStringList{"a.mp3", "/music/b.ogg", "Album/", "./c.mp3", "x/../d.wv"}
+                           << QStringList{"a.mp3", "/music/b.ogg", "Album", "c.mp3", "d.wv"} << ""
+                           << "";
+    QTest::newRow("a lone dash is a name") << QStringList{"-"} << QStringList{"-"} << ""
+                                           << "";
+    QTest::newRow("after --, options are names") << QStringList{"a.mp3", "--", "--help", "-x", "--"}
+                                                 << QStringList{"a.mp3", "--help", "-x", "--"} << ""
+                                                 << "";
+    QTest::newRow("help ends the reading")
+        << QStringList{"a.mp3", "--help", "-x"} << QStringList{"a.mp3"} << "help"
+        << "";
+    QTest::newRow("short help") << QStringList{"-h"} << QStringList{} << "help"
+                                << "";
+    QTest::newRow("version") << QStringList{"-x", "--version"} << QStringList{} << "version"
+                             << "unknown option -x (a name that begins with - goes after --)";
+    QTest::newRow("unknown option")
+        << QStringList{"--versions", "a.mp3", "-y"} << QStringList{"a.mp3"} << ""
+        << "unknown option --versions (a name that begins with - goes "
+           "after --)";
+}
+
+void TestInputArea::commandLineWords() {
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+    const FrontendCommandLine line = ParseFrontendCommandLine(words, "/work");
+    for (QString& path : paths) {
+        if (!path.startsWith('/'))
+            path.prepend("/work/");
+    }
+    QCOMPARE(line.paths, paths);
+    QCOMPARE(line.showHelp, shown == "help");
+    QCOMPARE(line.showVersion, shown == "version");
+    QCOMPARE(line.error, error);
+}
+
+// "Open with" from a file manager, or a command typed in a terminal: while "Directory" was
+// chosen, names relative to the current folder, one missing, one the job files cannot carry.
+void TestInputArea::commandLineAddsAsADrop() {
+    QVERIFY(QDir(root_).mkpath("Album/Sub"));
+    for (const char* name :
+         {"b.ogg", "Album/A.MP3", "Album/notes.txt", "Album/Sub/inner.mp3", "say \"hi\".mp3"})
+        Touch(folder(name));
+    click("optDir");
+    const FrontendCommandLine line = ParseFrontendCommandLine(
+        {"./b.ogg", "gone.mp3", "Album/", "say \"hi\".mp3", "Album/notes.txt"}, root_);
+    QStringList missing;
+    window_->AddCommandLinePaths(ExistingPaths(line.paths, &missing));
+
+    QCOMPARE(missing,
+             QStringList{"orvo-frontend: " + folder("gone.mp3") + ": no such file or folder"});
+    QVERIFY(window_->isSelected("optFiles"));
+    QVERIFY(list().isVisible());
+    QVERIFY(window_->control("cmdRmv")->isEnabled());
+    const QString album = folder("Album/");
+    QCOMPARE(list().items(),
+             (QList<FileListItem>{{root_, "b.ogg"}, {album, "A.MP3"}, {album, "notes.txt"}}));
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.first().contains(folder("say \"hi\".mp3")), qPrintable(messages_.first()));
+
+    // Nothing named: the window stays as it was restored.
+    click("optDir");
+    window_->AddCommandLinePaths({});
+    QVERIFY(window_->isSelected("optDir"));
+    QCOMPARE(list().items().size(), 3);
 }
 
 void TestInputArea::refusedPathsBoxHasTheTitle() {

@@ -78,6 +78,7 @@ class TestPresetEditing : public QObject {
 private Q_SLOTS:
     void loadKeepsTextAndSelection();
     void listsSurviveARestart();
+    void shippedListsFillOnlyWhatTheUserLacks();
     void saveAttemptsEveryFile();
     void add_data();
     void add();
@@ -143,6 +144,36 @@ void TestPresetEditing::listsSurviveARestart() {
     QCOMPARE(PresetEntries(next.combo("cmbNew")), schemes);
     QCOMPARE(next.combo("cmbOld")->count(), 0);
     QCOMPARE(PresetEntries(next.combo("cmbOtherPl")), QStringList{"--sort"});
+}
+
+// An installed copy ships lists for new users. A list the user has (an emptied one too) wins; a
+// missing one comes from the shipped file, and the exit makes it the user's own.
+void TestPresetEditing::shippedListsFillOnlyWhatTheUserLacks() {
+    QTemporaryDir user;
+    QTemporaryDir shipped;
+    WriteBytes(user.filePath("Schemes.cfg"), "mine\r\n");
+    WriteBytes(user.filePath("OldNameSchemes.cfg"), "");
+    WriteBytes(shipped.filePath("Schemes.cfg"), "N - T\r\n");
+    WriteBytes(shipped.filePath("OldNameSchemes.cfg"), "A - T\r\n");
+    WriteBytes(shipped.filePath("TagOtherOpts.cfg"), "--caps\r\n--oldtype\r\n");
+    {
+        Form form;
+        LoadPresetLists(user.path(), &form, shipped.path());
+        CompareCombo(form.combo("cmbPreset"), {"mine"}, -1, "");
+        CompareCombo(form.combo("cmbNew"), {"mine"}, -1, "");
+        QCOMPARE(form.combo("cmbOld")->count(), 0);
+        CompareCombo(form.combo("cmbOther"), {"--caps", "--oldtype"}, -1, "");
+        QCOMPARE(form.combo("cmbOtherRename")->count(), 0); // shipped by neither
+        QVERIFY(SavePresetLists(user.path(), &form));
+    }
+    QCOMPARE(ReadBytes(user.filePath("TagOtherOpts.cfg")), QByteArray("--caps\r\n--oldtype\r\n"));
+    QCOMPARE(ReadBytes(shipped.filePath("TagOtherOpts.cfg")),
+             QByteArray("--caps\r\n--oldtype\r\n"));
+    QCOMPARE(QDir(shipped.path()).entryList(QDir::Files).size(), 3); // nothing written there
+
+    QCOMPARE(PresetFileToLoad(user.path(), shipped.path(), "PlayOtherOpts.cfg"),
+             user.filePath("PlayOtherOpts.cfg")); // all five are the user's after an exit
+    QCOMPARE(PresetFileToLoad(user.path(), QString(), "Missing.cfg"), user.filePath("Missing.cfg"));
 }
 
 void TestPresetEditing::saveAttemptsEveryFile() {

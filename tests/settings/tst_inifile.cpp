@@ -424,6 +424,32 @@ private slots:
         QCOMPARE(withFile, exe);
     }
 
+    // An installed copy (its shipped data folder stands at its place beside the programs) keeps
+    // settings in the user folder even when it could write beside itself (root in /usr/bin, a
+    // user in ~/.local/bin), unless a settings file already stands there.
+    void installedCopyUsesUserFolder() {
+        const QString config = dir_.filePath(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+        const QString exe = dir_.filePath(QStringLiteral("prefix/bin"));
+        QVERIFY(QDir().mkpath(exe));
+        SetExecutableFolder(exe);
+        const QString portable = SettingsFolder();
+        const QString data = ShippedDataFolder();
+        const bool inside = data.startsWith(dir_.path() + u'/');
+        if (inside)
+            QDir().mkpath(data);
+        const QString installed = SettingsFolder();
+        WriteAll(exe + QStringLiteral("/Orvo frontend.ini"), "[A]\r\n");
+        const QString withFile = SettingsFolder();
+        const QString presets = ShippedPresetFolder();
+        SetExecutableFolder({});
+        QVERIFY2(inside, qPrintable(data));
+        QCOMPARE(portable, exe);
+        QCOMPARE(installed, config + QStringLiteral("/Orvo frontend"));
+        QCOMPARE(withFile, exe);
+        QCOMPARE(presets, data + QStringLiteral("/presets"));
+    }
+
 private:
     QTemporaryDir dir_;
     QString path_;
