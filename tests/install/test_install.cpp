@@ -228,6 +228,7 @@ void TestInstall::versionsWithoutDisplay_data() {
     QTest::newRow("orvo-frontend, after a name")
         << "orvo-frontend" << QStringList{"/no/such/file.mp3", "--version"};
     QTest::newRow("orvo-batch") << "orvo-batch" << QStringList{"--version"};
+    QTest::newRow("orvo") << "orvo" << QStringList{"--version"};
 }
 
 void TestInstall::versionsWithoutDisplay() {
