@@ -167,15 +167,10 @@ std::string RedoPrefix(const std::string& target, ino_t inode) {
     return HiddenPrefix(target) + kRedo + hex + "-";
 }
 
-bool NameHiddenFile(int fd, const std::string& from, const std::string& prefix, std::string& name) {
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+bool RenameHiddenFile(const std::string& from, const std::string& prefix, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = prefix + RandomPart();
-        const int done =
-            from.empty()
-                ? ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW)
-                : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-        if (done == 0)
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno != EEXIST)
             return false;

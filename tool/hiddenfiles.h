@@ -22,9 +22,8 @@ namespace orvo {
 std::string HiddenPrefix(const std::string& target);
 std::string RedoPrefix(const std::string& target, ino_t inode);
 
-// Gives the unnamed file `fd` (made with O_TMPFILE) or the named file `from` a new name that
-// starts with `prefix`; `name` receives it.
-bool NameHiddenFile(int fd, const std::string& from, const std::string& prefix, std::string& name);
+// Gives the hidden file `from` a new name that starts with `prefix`; `name` receives it.
+bool RenameHiddenFile(const std::string& from, const std::string& prefix, std::string& name);
 
 // Removes the copies that dead runs left in `folder` and finishes their writes in place. Each
 // finished or doubtful case is told to `notice` as one line.

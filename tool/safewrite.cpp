@@ -1,5 +1,6 @@
 #include "safewrite.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -99,12 +100,6 @@ bool ExtJournalsInOrder(dev_t device) {
     return false;
 }
 
-// Unnamed files (O_TMPFILE) are named through /proc when they are put in place.
-bool CanNameUnnamedFiles() {
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
-}
-
 bool HasOwnerOf(int fd, const struct stat& st) {
     if (::fchown(fd, st.st_uid, st.st_gid) == 0)
         return true;
@@ -132,7 +127,11 @@ FileReplacer::~FileReplacer() {
     syncFolders();
 }
 
-std::string FileReplacer::WriteRefusal(const std::string& target) {
+std::string FileReplacer::WriteRefusal(const std::string& target, const struct stat& st) {
+    // The owner's own write bit cannot be taken away by an access list; nor can root's rights.
+    const uid_t me = ::geteuid();
+    if (me == 0 || (st.st_uid == me && (st.st_mode & S_IWUSR)))
+        return {};
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0)
         return {};
     if (errno == EACCES || errno == EPERM)
@@ -177,21 +176,22 @@ void FileReplacer::restoreSignals() {
 
 // The new file must look like the old one in all but its contents: owner, group, mode and
 // extended attributes. Where it cannot, the old file is written in place instead.
-bool FileReplacer::takeOnAttributes(const std::string& target, int fd, Pending& p) {
-    struct stat st;
-    if (::stat(target.c_str(), &st) != 0)
-        return false;
+bool FileReplacer::takeOnAttributes(const std::string& target, const struct stat& st, int fd,
+                                    Pending& p) {
     p.inode = st.st_ino;
     if (st.st_nlink > 1 || !HasOwnerOf(fd, st))
         return false;
     ::fchmod(fd, st.st_mode & 07777);
-    ssize_t size = ::listxattr(target.c_str(), nullptr, 0);
+    // Most files have no attributes: one call tells, with room for the usual few.
+    std::vector<char> names(1024);
+    ssize_t size = ::listxattr(target.c_str(), names.data(), names.size());
+    if (size < 0 && errno == ERANGE) {
+        size = ::listxattr(target.c_str(), nullptr, 0);
+        names.resize(size_t(std::max<ssize_t>(size, 0)) + 1);
+        size = size < 0 ? size : ::listxattr(target.c_str(), names.data(), names.size());
+    }
     if (size < 0)
         return errno == ENOTSUP;
-    std::vector<char> names(size_t(size) + 1);
-    size = ::listxattr(target.c_str(), names.data(), names.size());
-    if (size < 0)
-        return false;
     for (const char* name = names.data(); name < names.data() + size;
          name += std::strlen(name) + 1) {
         const ssize_t length = ::getxattr(target.c_str(), name, nullptr, 0);
@@ -209,8 +209,7 @@ bool FileReplacer::takeOnAttributes(const std::string& target, int fd, Pending& 
     return true;
 }
 
-bool FileReplacer::createTemp(const std::string& target, bool named, Pending& p,
-                              std::string& error) {
+bool FileReplacer::createTemp(const std::string& target, Pending& p, std::string& error) {
     p = {target, {}, -1, false, 0};
     // A new file (a playlist) gets the usual permissions; a replaced one keeps its own.
     struct stat st;
@@ -223,12 +222,8 @@ bool FileReplacer::createTemp(const std::string& target, bool named, Pending& p,
     prepareFolder(folder);
     blockSignals();
     for (int attempt = 0; p.fd < 0 && attempt < 10; ++attempt) {
-        if (!named && CanNameUnnamedFiles())
-            p.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (p.fd < 0) {
-            p.temp = HiddenPrefix(target) + "XXXXXX";
-            p.fd = ::mkostemp(p.temp.data(), O_CLOEXEC);
-        }
+        p.temp = HiddenPrefix(target) + "XXXXXX";
+        p.fd = ::mkostemp(p.temp.data(), O_CLOEXEC);
         if (p.fd < 0)
             break;
         // Held for as long as this run uses it, so that no other run takes it for a leftover.
@@ -249,14 +244,14 @@ bool FileReplacer::createTemp(const std::string& target, bool named, Pending& p,
         ::fchmod(p.fd, 0666 & ~mask);
         return true;
     }
-    p.inPlace = !takeOnAttributes(target, p.fd, p);
+    p.inPlace = !takeOnAttributes(target, st, p.fd, p);
     return true;
 }
 
 bool FileReplacer::stage(const std::string& target, const TagLib::ByteVector& data,
                          std::string& error) {
     Pending p;
-    if (!createTemp(target, false, p, error))
+    if (!createTemp(target, p, error))
         return false;
     if (!WriteAll(p.fd, data.data(), data.size())) {
         error = "cannot write the new file: " + Reason(errno);
@@ -280,7 +275,7 @@ bool FileReplacer::makeCopy(const std::string& target, std::string& temp, std::s
         return false;
     }
     Pending p;
-    const bool made = createTemp(target, true, p, error);
+    const bool made = createTemp(target, p, error);
     const bool copied = made && CopyAll(from, p.fd);
     ::close(from);
     if (!made)
@@ -368,10 +363,6 @@ void FileReplacer::flush(std::vector<std::string>& errors) {
 }
 
 void FileReplacer::replace(Pending& p, std::string& error) {
-    if (p.temp.empty() && !NameHiddenFile(p.fd, {}, HiddenPrefix(p.target), p.temp)) {
-        error = "cannot write in the folder " + FolderOf(p.target) + ": " + Reason(errno);
-        return;
-    }
     if (::rename(p.temp.c_str(), p.target.c_str()) != 0)
         error = "cannot replace the file: " + Reason(errno);
     else
@@ -400,7 +391,7 @@ void FileReplacer::writeInPlace(Pending& p, std::string& error) {
     }
     const std::string folder = FolderOf(p.target);
     std::string journal;
-    if (!NameHiddenFile(p.fd, p.temp, RedoPrefix(p.target, p.inode), journal)) {
+    if (!RenameHiddenFile(p.temp, RedoPrefix(p.target, p.inode), journal)) {
         error = "cannot write in the folder " + folder + ": " + Reason(errno);
         ::close(target);
         return;

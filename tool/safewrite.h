@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <taglib/tbytevector.h>
@@ -35,7 +36,8 @@ public:
     FileReplacer& operator=(const FileReplacer&) = delete;
 
     // Why this user may not change `target` ("permission denied", ...); empty when it may.
-    static std::string WriteRefusal(const std::string& target);
+    // `st` is what stat() gives for it.
+    static std::string WriteRefusal(const std::string& target, const struct stat& st);
 
     // Removes or finishes what killed runs left in `folder`; once per folder, also done before
     // the first file is staged there. Call it before reading a folder's files to change them.
@@ -63,13 +65,13 @@ public:
 private:
     struct Pending {
         std::string target;
-        std::string temp; // empty while the file has no name
+        std::string temp;
         int fd;
         bool inPlace;
         ino_t inode; // the target's
     };
-    bool createTemp(const std::string& target, bool named, Pending& p, std::string& error);
-    bool takeOnAttributes(const std::string& target, int fd, Pending& p);
+    bool createTemp(const std::string& target, Pending& p, std::string& error);
+    bool takeOnAttributes(const std::string& target, const struct stat& st, int fd, Pending& p);
     void flush(std::vector<std::string>& errors);
     bool journalsInOrder(int fd, dev_t device);
     void replace(Pending& p, std::string& error);

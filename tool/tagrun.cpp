@@ -348,7 +348,7 @@ void TagWriter::process(const std::string& path) {
         replacer_.prepareFolder(FolderOf(target));
     if (::stat(target.c_str(), &st) != 0)
         r.error = std::strerror(errno);
-    else if (const std::string refusal = FileReplacer::WriteRefusal(target); !refusal.empty())
+    else if (const std::string refusal = FileReplacer::WriteRefusal(target, st); !refusal.empty())
         r.error = refusal;
     else if (plan(path, change, r))
         st.st_size <= gInMemoryLimit ? changeInMemory(target, change, r)
