@@ -87,9 +87,10 @@ void TestSafety::killedWriterLeavesOldOrNew() {
     const int changed = lib.countNew(artist);
     QVERIFY2(changed > 0 && changed < lib.files.size(), qPrintable(QString::number(changed)));
     QVERIFY(lib.leftovers().size() <= 256);
-    // A second run finishes the job.
+    // A second run finishes the job and removes the copies the killed one left.
     QCOMPARE(Run(lib.args(artist)).status, 0);
     QCOMPARE(lib.countNew(artist), lib.files.size());
+    QVERIFY(lib.leftovers().isEmpty());
 }
 
 void TestSafety::fullDiskLeavesOriginals() {
