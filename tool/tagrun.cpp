@@ -217,7 +217,8 @@ bool TagWriter::edit(TagLib::File& file, const TagChange& change, FieldNotes& to
 void TagWriter::noteRemoved(const std::vector<TagFields>& had, Report& r) const {
     for (const TagFields& tag : had)
         if (o_.mode == Mode::Remove || tag.kind.rfind("ID3v2", 0) == 0)
-            r.notes.push_back("removed: " + tag.kind + " tag");
+            r.notes.push_back("removed: " + tag.kind +
+                              (tag.kind.size() > 4 && tag.kind.ends_with(" tag") ? "" : " tag"));
 }
 
 // Beyond the fields already told, every tag, version, field and frame that a save changed,

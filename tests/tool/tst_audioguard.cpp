@@ -362,6 +362,9 @@ void TestAudioGuard::writesEveryFormatItChecks() {
         QCOMPARE(TagField(f, "ARTIST"), QString("X"));
         r = Run({"--remove", f});
         QVERIFY2(r.status == 0, r.err.c_str());
+        QVERIFY2(r.out.find("removed: ") != std::string::npos &&
+                     r.out.find("tag tag") == std::string::npos,
+                 r.out.c_str());
         QCOMPARE(TagField(f, "ARTIST"), QString());
     }
 }
