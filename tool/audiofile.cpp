@@ -140,6 +140,16 @@ std::unique_ptr<AudioFile> AudioFile::OpenInMemory(const std::string& path,
     return audio;
 }
 
+std::unique_ptr<AudioFile> AudioFile::OpenOnStream(std::unique_ptr<TagLib::IOStream> stream,
+                                                   const std::string& typeName,
+                                                   std::string& error) {
+    std::unique_ptr<AudioFile> audio(new AudioFile);
+    audio->stream_ = std::move(stream);
+    if (!audio->open(typeName, false, error))
+        return nullptr;
+    return audio;
+}
+
 const TagLib::ByteVector& AudioFile::memoryData() const {
     return *static_cast<TagLib::ByteVectorStream*>(stream_.get())->data();
 }

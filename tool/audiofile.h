@@ -26,6 +26,9 @@ public:
     // Works on a copy of the file's bytes; saving changes only that copy.
     static std::unique_ptr<AudioFile>
     OpenInMemory(const std::string& path, const TagLib::ByteVector& data, std::string& error);
+    // Works on a stream of the caller's (see piecestream.h); `typeName` tells the type.
+    static std::unique_ptr<AudioFile> OpenOnStream(std::unique_ptr<TagLib::IOStream> stream,
+                                                   const std::string& typeName, std::string& error);
     ~AudioFile();
 
     TagLib::File& file() const { return *ref_.file(); }

@@ -269,6 +269,23 @@ AudioRanges FindMpeg(Bytes d) {
     return audio;
 }
 
+// The outer bounds of the frames without walking them: from the first chain of frames to where
+// the believed tags at the end begin. Wider than the frames by whatever lies between the last
+// frame and those tags; enough to tell that a change written in place misses the audio.
+AudioRanges FindMpegBounds(Bytes d) {
+    AudioRanges audio;
+    const Trailer trailer = FindTrailer(d);
+    MpegFrame kind;
+    const size_t begin = NextChain(d, 0, trailer.limit, kind);
+    if (begin == kNone)
+        return audio;
+    audio.found = true;
+    audio.ranges.emplace_back(begin, trailer.limit);
+    audio.sizeFieldIntoAudio =
+        Id3v2ClaimedEnd(d) > begin || (trailer.ape.present && !trailer.ape.believed);
+    return audio;
+}
+
 // ---- FLAC: the frames after the metadata blocks ----
 
 unsigned char Crc8(const unsigned char* p, size_t n) {
@@ -696,6 +713,10 @@ AudioRanges FindAudio(AudioLayout layout, Bytes file) {
         break;
     }
     return {};
+}
+
+AudioRanges FindAudioBounds(AudioLayout layout, Bytes file) {
+    return layout == AudioLayout::Mpeg ? FindMpegBounds(file) : FindAudio(layout, file);
 }
 
 AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after) {

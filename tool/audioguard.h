@@ -50,6 +50,12 @@ struct AudioRanges {
 // The audio of a file of any layout but Ogg (whose packets are compared instead) and Unknown.
 AudioRanges FindAudio(AudioLayout layout, Bytes file);
 
+// The same for a change written in place, whose new bytes need only miss the audio: found from
+// the start of the file and the tags at its end only (MPEG frames are not walked, so that a
+// large file is not read whole); wider than FindAudio's ranges where anything lies between the
+// audio and the tags at the end.
+AudioRanges FindAudioBounds(AudioLayout layout, Bytes file);
+
 // Compares the audio of a file before and after its tags were changed.
 AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after);
 

@@ -1,5 +1,6 @@
 #include "hiddenfiles.h"
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr const char* kTag = ".orvo-";
 constexpr const char* kRedo = "redo-";
+constexpr const char* kPatch = "patch-";
+constexpr char kPatchMagic[] = "orvo patch 1\n";
 constexpr size_t kRandomChars = 6;
 
 std::string FolderOf(const std::string& path) {
@@ -56,9 +59,25 @@ std::string RandomPart() {
     return s;
 }
 
-// What a folder entry is to the clean-up: a copy, a redo file with the inode it belongs to, or
-// something else.
-enum class Kind { Other, Copy, Redo };
+// What a folder entry is to the clean-up: a copy, a redo or patch file with the inode it belongs
+// to, or something else.
+enum class Kind { Other, Copy, Redo, Patch };
+
+// ".NAME.orvo-KIND-INODE-" ends `head`: the inode.
+bool InodeAfter(const std::string& head, const char* kind, ino_t& inode) {
+    const size_t start = head.rfind(std::string(kTag) + kind);
+    if (start == std::string::npos || start == 0)
+        return false;
+    const size_t digits = start + std::strlen(kTag) + std::strlen(kind);
+    if (digits >= head.size())
+        return false;
+    const std::string hex = head.substr(digits, head.size() - 1 - digits);
+    if (hex.empty() || hex.size() > 16 ||
+        hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    inode = ino_t(std::stoull(hex, nullptr, 16));
+    return true;
+}
 
 Kind Classify(const std::string& name, ino_t& inode) {
     if (name.size() < 1 + std::strlen(kTag) + kRandomChars || name[0] != '.')
@@ -70,18 +89,59 @@ Kind Classify(const std::string& name, ino_t& inode) {
     if (head.size() > copyEnd.size() &&
         head.compare(head.size() - copyEnd.size(), copyEnd.size(), copyEnd) == 0)
         return Kind::Copy;
-    // ".NAME.orvo-redo-INODE-"
     if (head.back() != '-')
         return Kind::Other;
-    const size_t start = head.rfind(std::string(kTag) + kRedo);
-    if (start == std::string::npos || start == 0)
-        return Kind::Other;
-    const size_t digits = start + std::strlen(kTag) + std::strlen(kRedo);
-    const std::string hex = head.substr(digits, head.size() - 1 - digits);
-    if (hex.empty() || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return Kind::Other;
-    inode = ino_t(std::stoull(hex, nullptr, 16));
-    return Kind::Redo;
+    if (InodeAfter(head, kRedo, inode))
+        return Kind::Redo;
+    if (InodeAfter(head, kPatch, inode))
+        return Kind::Patch;
+    return Kind::Other;
+}
+
+uint32_t Crc32(std::string_view data) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : data)
+        c = table[(c ^ static_cast<unsigned char>(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void PutNumber(std::string& out, uint64_t value) {
+    for (int i = 0; i < 8; ++i)
+        out += char((value >> (8 * i)) & 0xFF);
+}
+
+bool GetNumber(std::string_view& in, uint64_t& value) {
+    if (in.size() < 8)
+        return false;
+    value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(in[size_t(i)]);
+    in.remove_prefix(8);
+    return true;
+}
+
+bool ReadWhole(int fd, std::string& out) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, size_t(n));
+    }
 }
 
 struct Entry {
@@ -119,17 +179,30 @@ int TakeAbandoned(int dirfd, const std::string& name) {
     return fd;
 }
 
-void FinishRedo(int dirfd, const std::string& folder, const Entry& redo, ino_t inode,
-                const std::vector<Entry>& entries,
-                const std::function<void(const std::string&)>& notice) {
-    const int journal = TakeAbandoned(dirfd, redo.name);
+// Finishes the write in place that a killed run began on the file with `inode`: from a redo
+// file (the whole new contents) or a patch file (the new runs). A patch file that is not whole
+// was never made durable, so its run had not begun to write: it is dropped.
+void FinishInterrupted(int dirfd, const std::string& folder, const Entry& hidden, Kind kind,
+                       ino_t inode, const std::vector<Entry>& entries,
+                       const std::function<void(const std::string&)>& notice) {
+    const int journal = TakeAbandoned(dirfd, hidden.name);
     if (journal < 0)
         return;
+    std::optional<Patch> patch;
+    if (kind == Kind::Patch) {
+        std::string text;
+        if (ReadWhole(journal, text))
+            patch = DecodePatch(text);
+        if (!patch || patch->inode != inode) {
+            ::unlinkat(dirfd, hidden.name.c_str(), 0);
+            ::close(journal);
+            return;
+        }
+    }
     const Entry* target = nullptr;
     for (const Entry& e : entries)
-        if (e.inode == inode && e.name != redo.name)
+        if (e.inode == inode && e.name != hidden.name)
             target = &e;
-    const std::string journalPath = Join(folder, redo.name);
     std::string error = "the file it belongs to is no longer in this folder";
     if (target) {
         const int fd = ::openat(dirfd, target->name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -138,19 +211,25 @@ void FinishRedo(int dirfd, const std::string& folder, const Entry& redo, ino_t i
             error = std::strerror(errno);
         else if (::fstat(fd, &st) != 0 || st.st_ino != inode || !S_ISREG(st.st_mode))
             error = "the file it belongs to was replaced";
-        else if (OverwriteWith(journal, fd, error) &&
-                 ::unlinkat(dirfd, redo.name.c_str(), 0) == 0) {
+        else if (patch && uint64_t(st.st_size) != patch->oldSize &&
+                 uint64_t(st.st_size) != patch->newSize)
+            error = "the file it belongs to has changed since";
+        else if ((patch ? ApplyPatch(fd, *patch, error) && ::fdatasync(fd) == 0
+                        : OverwriteWith(journal, fd, error)) &&
+                 ::unlinkat(dirfd, hidden.name.c_str(), 0) == 0) {
             ::fsync(dirfd);
             notice(Join(folder, target->name) +
                    ": finished writing the changes of a run that was interrupted");
             error.clear();
+        } else if (error.empty()) {
+            error = std::strerror(errno);
         }
         if (fd >= 0)
             ::close(fd);
     }
     if (!error.empty())
-        notice(journalPath + ": holds the new contents of a file that an interrupted run was " +
-               "writing; left alone (" + error + ")");
+        notice(Join(folder, hidden.name) + ": holds the changes of a file that an interrupted " +
+               "run was writing; left alone (" + error + ")");
     ::close(journal);
 }
 
@@ -161,10 +240,85 @@ std::string HiddenPrefix(const std::string& target) {
     return Join(FolderOf(target), "." + NameOf(target).substr(0, 200) + kTag);
 }
 
-std::string RedoPrefix(const std::string& target, ino_t inode) {
+std::string RedoPrefix(const std::string& target, ino_t inode, bool patch) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(inode));
-    return HiddenPrefix(target) + kRedo + hex + "-";
+    return HiddenPrefix(target) + (patch ? kPatch : kRedo) + hex + "-";
+}
+
+std::string EncodePatch(const Patch& patch) {
+    std::string out = kPatchMagic;
+    PutNumber(out, patch.inode);
+    PutNumber(out, patch.oldSize);
+    PutNumber(out, patch.newSize);
+    PutNumber(out, patch.regions.size());
+    for (const PatchRegion& r : patch.regions) {
+        PutNumber(out, r.offset);
+        PutNumber(out, r.bytes.size());
+        out += r.bytes;
+    }
+    PutNumber(out, Crc32(out));
+    return out;
+}
+
+std::optional<Patch> DecodePatch(std::string_view text) {
+    const size_t magic = std::strlen(kPatchMagic);
+    if (text.size() < magic + 8 || text.substr(0, magic) != kPatchMagic)
+        return std::nullopt;
+    std::string_view crcPart = text.substr(text.size() - 8);
+    uint64_t crc = 0;
+    if (!GetNumber(crcPart, crc) || crc != Crc32(text.substr(0, text.size() - 8)))
+        return std::nullopt;
+    std::string_view in = text.substr(magic, text.size() - 8 - magic);
+    Patch patch;
+    uint64_t count = 0;
+    if (!GetNumber(in, patch.inode) || !GetNumber(in, patch.oldSize) ||
+        !GetNumber(in, patch.newSize) || !GetNumber(in, count))
+        return std::nullopt;
+    for (uint64_t i = 0; i < count; ++i) {
+        PatchRegion r;
+        uint64_t length = 0;
+        if (!GetNumber(in, r.offset) || !GetNumber(in, length) || in.size() < length ||
+            r.offset + length > patch.newSize)
+            return std::nullopt;
+        r.bytes = std::string(in.substr(0, length));
+        in.remove_prefix(length);
+        patch.regions.push_back(std::move(r));
+    }
+    if (!in.empty())
+        return std::nullopt;
+    return patch;
+}
+
+bool ApplyPatch(int fd, const Patch& patch, std::string& error) {
+    // Room first, so that a full disk stops the write before it has begun.
+    if (patch.newSize > patch.oldSize &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(patch.newSize)) != 0 && errno != EOPNOTSUPP) {
+        error = "cannot write the file: " + std::string(std::strerror(errno));
+        return false;
+    }
+    for (const PatchRegion& r : patch.regions) {
+        const char* data = r.bytes.data();
+        size_t left = r.bytes.size();
+        off_t at = off_t(r.offset);
+        while (left > 0) {
+            const ssize_t n = ::pwrite(fd, data, left, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = "cannot write the file: " + std::string(std::strerror(errno));
+                return false;
+            }
+            data += n;
+            left -= size_t(n);
+            at += n;
+        }
+    }
+    if (::ftruncate(fd, off_t(patch.newSize)) != 0) {
+        error = "cannot write the file: " + std::string(std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 bool RenameHiddenFile(const std::string& from, const std::string& prefix, std::string& name) {
@@ -241,8 +395,8 @@ void CleanUpFolder(const std::string& folder,
             dirfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirfd < 0)
             return;
-        if (kind == Kind::Redo) {
-            FinishRedo(dirfd, folder, e, inode, entries, notice);
+        if (kind == Kind::Redo || kind == Kind::Patch) {
+            FinishInterrupted(dirfd, folder, e, kind, inode, entries, notice);
         } else if (const int fd = TakeAbandoned(dirfd, e.name); fd >= 0) {
             ::unlinkat(dirfd, e.name.c_str(), 0);
             ::close(fd);

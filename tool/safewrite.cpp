@@ -49,31 +49,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-bool CopyAll(int from, int to) {
-    for (;;) {
-        const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, size_t(1) << 30, 0);
-        if (n == 0)
-            return true;
-        if (n > 0)
-            continue;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return false;
-        break; // the kernel cannot copy here: copy through a buffer
-    }
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        if (!WriteAll(to, buffer.data(), size_t(n)))
-            return false;
-    }
-}
-
 void SyncFolder(const std::string& folder) {
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -210,7 +185,7 @@ bool FileReplacer::takeOnAttributes(const std::string& target, const struct stat
 }
 
 bool FileReplacer::createTemp(const std::string& target, Pending& p, std::string& error) {
-    p = {target, {}, -1, false, 0};
+    p = {target, {}, -1, false, 0, {}};
     // A new file (a playlist) gets the usual permissions; a replaced one keeps its own.
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -268,25 +243,52 @@ bool FileReplacer::stage(const std::string& target, const TagLib::ByteVector& da
     return true;
 }
 
-bool FileReplacer::makeCopy(const std::string& target, std::string& temp, std::string& error) {
-    const int from = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) {
+bool FileReplacer::makeEmpty(const std::string& target, std::string& temp, int& fd,
+                             std::string& error) {
+    Pending p;
+    if (!createTemp(target, p, error))
+        return false;
+    temp = p.temp;
+    fd = p.fd;
+    copies_[temp] = p;
+    return true;
+}
+
+bool FileReplacer::stagePatch(const std::string& target, Patch patch, std::string& error) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0) {
         error = Reason(errno);
         return false;
     }
-    Pending p;
-    const bool made = createTemp(target, p, error);
-    const bool copied = made && CopyAll(from, p.fd);
-    ::close(from);
-    if (!made)
+    if (uint64_t(st.st_size) != patch.oldSize) {
+        error = "the file changed while orvo worked on it";
         return false;
-    temp = p.temp;
-    copies_[temp] = p;
-    if (!copied) {
-        error = "cannot copy the file: " + Reason(errno);
-        discard(temp);
     }
-    return copied;
+    patch.inode = st.st_ino;
+    prepareFolder(FolderOf(target));
+    blockSignals();
+    Pending p{target, RedoPrefix(target, st.st_ino, true) + "XXXXXX", -1, false, st.st_ino, {}};
+    p.fd = ::mkostemp(p.temp.data(), O_CLOEXEC);
+    if (p.fd >= 0 && ::flock(p.fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(p.fd);
+        p.fd = -1;
+    }
+    const std::string text = p.fd < 0 ? std::string() : EncodePatch(patch);
+    if (p.fd < 0 || !WriteAll(p.fd, text.data(), text.size())) {
+        error = "cannot write in the folder " + FolderOf(target) + ": " + Reason(errno);
+        if (p.fd >= 0) {
+            ::close(p.fd);
+            ::unlink(p.temp.c_str());
+        }
+        if (pending_.empty() && copies_.empty())
+            restoreSignals();
+        return false;
+    }
+    ::sync_file_range(p.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    p.patch = std::make_shared<const Patch>(std::move(patch));
+    pending_.push_back(p);
+    pendingBytes_ += text.size();
+    return true;
 }
 
 bool FileReplacer::stageCopied(const std::string&, const std::string& temp, std::string& error) {
@@ -328,36 +330,38 @@ bool FileReplacer::journalsInOrder(int fd, dev_t device) {
     return ordered_[device] = ordered;
 }
 
-// Every new file must be durable before any rename. A flush per file costs a journal commit
-// and a flush of the disk's cache each. Where the file system journals in order (ext3/4 with
-// ordered or journalled data, XFS), it is enough to wait until each file's data is written,
-// then flush one file: its journal commit carries the earlier files' metadata and its cache
-// flush their data. Elsewhere (no journal, btrfs, which logs each file on its own) every file
-// is flushed.
-void FileReplacer::flush(std::vector<std::string>& errors) {
-    const auto fail = [&errors](size_t i) {
-        errors[i] = "cannot flush the new file to disk: " + Reason(errno);
+// Every new file must be durable before any rename, and every patch file before its file is
+// written. A flush per file costs a journal commit and a flush of the disk's cache each. Where
+// the file system journals in order (ext3/4 with ordered or journalled data, XFS), it is enough
+// to wait until each file's data is written, then flush one file: its journal commit carries
+// the earlier files' metadata and its cache flush their data. Elsewhere (no journal, btrfs,
+// which logs each file on its own) every file is flushed. `fds` may hold -1 for files to skip.
+void FileReplacer::flush(const std::vector<int>& fds, std::vector<std::string>& errors,
+                         const char* what) {
+    const auto fail = [&errors, what](size_t i) {
+        errors[i] = std::string("cannot flush ") + what + " to disk: " + Reason(errno);
     };
     std::map<dev_t, size_t> lastOnDevice;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        const int fd = pending_[i].fd;
+    for (size_t i = 0; i < fds.size(); ++i) {
         struct stat st;
-        if (::fstat(fd, &st) != 0) {
+        if (fds[i] < 0 || !errors[i].empty())
+            continue;
+        if (::fstat(fds[i], &st) != 0) {
             fail(i);
-        } else if (!journalsInOrder(fd, st.st_dev)) {
-            if (::fdatasync(fd) != 0)
+        } else if (!journalsInOrder(fds[i], st.st_dev)) {
+            if (::fdatasync(fds[i]) != 0)
                 fail(i);
-        } else if (::sync_file_range(fd, 0, 0, kWaitAndWrite) != 0) {
+        } else if (::sync_file_range(fds[i], 0, 0, kWaitAndWrite) != 0) {
             fail(i);
         } else {
             lastOnDevice[st.st_dev] = i;
         }
     }
     for (const auto& [device, i] : lastOnDevice) {
-        if (::fdatasync(pending_[i].fd) == 0)
+        if (::fdatasync(fds[i]) == 0)
             continue;
-        for (size_t k = 0; k < pending_.size(); ++k) // then none of them is known to be safe
-            if (struct stat st; ::fstat(pending_[k].fd, &st) == 0 && st.st_dev == device)
+        for (size_t k = 0; k < fds.size(); ++k) // then none of them is known to be safe
+            if (struct stat st; fds[k] >= 0 && ::fstat(fds[k], &st) == 0 && st.st_dev == device)
                 fail(k);
     }
 }
@@ -411,10 +415,14 @@ void FileReplacer::writeInPlace(Pending& p, std::string& error) {
 
 std::vector<std::string> FileReplacer::commit() {
     std::vector<std::string> errors(pending_.size());
-    flush(errors);
+    std::vector<int> fds;
+    for (const Pending& p : pending_)
+        fds.push_back(p.fd);
+    flush(fds, errors, "the new file");
+    writePatches(errors);
     for (size_t i = 0; i < pending_.size(); ++i) {
         Pending& p = pending_[i];
-        if (errors[i].empty())
+        if (errors[i].empty() && !p.patch)
             p.inPlace ? writeInPlace(p, errors[i]) : replace(p, errors[i]);
         if (!errors[i].empty() && !p.temp.empty())
             ::unlink(p.temp.c_str());
@@ -425,6 +433,54 @@ std::vector<std::string> FileReplacer::commit() {
     if (copies_.empty())
         restoreSignals();
     return errors;
+}
+
+// The patch files are durable (flushed with the batch). Where the file system does not journal
+// in order, their names are made durable too, by a flush of their folders. Then the new runs
+// are written in place, all files flushed together, and the patch files removed.
+void FileReplacer::writePatches(std::vector<std::string>& errors) {
+    std::set<std::string> folders;
+    for (size_t i = 0; i < pending_.size(); ++i)
+        if (struct stat st; pending_[i].patch && errors[i].empty() &&
+                            ::fstat(pending_[i].fd, &st) == 0 &&
+                            !journalsInOrder(pending_[i].fd, st.st_dev))
+            folders.insert(FolderOf(pending_[i].target));
+    for (const std::string& folder : folders)
+        SyncFolder(folder);
+    std::vector<int> targets(pending_.size(), -1);
+    std::vector<bool> begun(pending_.size(), false);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& p = pending_[i];
+        if (!p.patch || !errors[i].empty())
+            continue;
+        struct stat st;
+        targets[i] = ::open(p.target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (targets[i] < 0 || ::fstat(targets[i], &st) != 0) {
+            errors[i] = "cannot write the file: " + Reason(errno);
+        } else if (st.st_ino != p.inode || uint64_t(st.st_size) != p.patch->oldSize) {
+            errors[i] = "the file changed while orvo worked on it";
+        } else {
+            begun[i] = true;
+            if (ApplyPatch(targets[i], *p.patch, errors[i]))
+                ::sync_file_range(targets[i], 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+    }
+    flush(targets, errors, "the changed file");
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        if (targets[i] >= 0)
+            ::close(targets[i]);
+        if (!p.patch)
+            continue;
+        if (errors[i].empty()) {
+            ::unlink(p.temp.c_str());
+            p.temp.clear();
+        } else if (begun[i]) {
+            errors[i] += "; its changes are kept in " + p.temp +
+                         " and the next run in this folder finishes the write";
+            p.temp.clear(); // kept: not for commit() to remove
+        }
+    }
 }
 
 } // namespace orvo

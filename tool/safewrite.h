@@ -15,6 +15,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@
 #include <sys/types.h>
 
 #include <taglib/tbytevector.h>
+
+#include "hiddenfiles.h"
 
 namespace orvo {
 
@@ -46,11 +49,16 @@ public:
     // Writes `data` as the new contents of `target` (an existing regular file, or a new one).
     bool stage(const std::string& target, const TagLib::ByteVector& data, std::string& error);
 
-    // Copies `target` into a new hidden file for the caller to change in place (large files);
-    // `temp` names it. Hand it back with stageCopied() or drop it with discard().
-    bool makeCopy(const std::string& target, std::string& temp, std::string& error);
+    // Makes a new, empty hidden file beside `target` for the caller to write its new contents
+    // into; `temp` names it, `fd` is open on it. Hand it back with stageCopied() or drop it
+    // with discard().
+    bool makeEmpty(const std::string& target, std::string& temp, int& fd, std::string& error);
     bool stageCopied(const std::string& target, const std::string& temp, std::string& error);
     void discard(const std::string& temp);
+
+    // Writes the patch's new runs into `target` in place (a tag that fits the room of the old
+    // one), after the patch was made durable beside it. `patch.oldSize` must be the file's size.
+    bool stagePatch(const std::string& target, Patch patch, std::string& error);
 
     size_t pending() const { return pending_.size(); }
     size_t pendingBytes() const { return pendingBytes_; }
@@ -68,11 +76,13 @@ private:
         std::string temp;
         int fd;
         bool inPlace;
-        ino_t inode; // the target's
+        ino_t inode;                        // the target's
+        std::shared_ptr<const Patch> patch; // for a write of new runs in place
     };
     bool createTemp(const std::string& target, Pending& p, std::string& error);
     bool takeOnAttributes(const std::string& target, const struct stat& st, int fd, Pending& p);
-    void flush(std::vector<std::string>& errors);
+    void flush(const std::vector<int>& fds, std::vector<std::string>& errors, const char* what);
+    void writePatches(std::vector<std::string>& errors);
     bool journalsInOrder(int fd, dev_t device);
     void replace(Pending& p, std::string& error);
     void writeInPlace(Pending& p, std::string& error);
@@ -81,7 +91,7 @@ private:
 
     Notice notice_;
     std::vector<Pending> pending_;
-    std::map<std::string, Pending> copies_; // made by makeCopy, by name
+    std::map<std::string, Pending> copies_; // made by makeEmpty, by name
     std::set<std::string> folders_;
     std::set<std::string> prepared_;
     std::map<dev_t, bool> ordered_;

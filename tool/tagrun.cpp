@@ -17,6 +17,8 @@
 
 #include "audiofile.h"
 #include "audioguard.h"
+#include "mappedfile.h"
+#include "piecestream.h"
 #include "safewrite.h"
 #include "scheme.h"
 #include "tagdiff.h"
@@ -27,7 +29,12 @@ namespace orvo {
 
 namespace {
 
-long long gInMemoryLimit = 64LL << 20;
+// Files up to this size are read and changed in memory; larger ones through pieces.
+long long gInMemoryLimit = 1LL << 20;
+// From this size on, a tag that moves the audio is padded to keep the audio's place within a
+// disk block, so that copies on file systems that share blocks can share the audio's.
+constexpr uint64_t kAlignFrom = 1 << 20;
+constexpr uint64_t kBlock = 4096;
 // A batch shares one flush to disk; its size bounds the hidden files an unblockable kill
 // could leave and the delay before an interrupt is honoured.
 constexpr size_t kBatchFiles = 256;
@@ -73,55 +80,8 @@ bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::strin
     return true;
 }
 
-// A file mapped read-only: files too large to read into memory are compared in place.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            error_ = std::strerror(errno);
-            if (fd >= 0)
-                ::close(fd);
-            return;
-        }
-        size_ = size_t(st.st_size);
-        if (size_ > 0) {
-            map_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map_ == MAP_FAILED) {
-                error_ = std::string("cannot read the file: ") + std::strerror(errno);
-                map_ = nullptr;
-            }
-        }
-        ::close(fd);
-        ok_ = error_.empty();
-    }
-    ~MappedFile() {
-        if (map_)
-            ::munmap(map_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
-    Bytes bytes() const {
-        return ok_ ? Bytes(static_cast<const unsigned char*>(map_), map_ ? size_ : 0) : Bytes();
-    }
-
-private:
-    void* map_ = nullptr;
-    size_t size_ = 0;
-    bool ok_ = false;
-    std::string error_;
-};
-
 Bytes BytesOf(const TagLib::ByteVector& v) {
     return Bytes(reinterpret_cast<const unsigned char*>(v.data()), v.size());
-}
-
-bool SameBytes(Bytes a, Bytes b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -148,6 +108,63 @@ bool AudioStaysIntact(AudioLayout layout, Bytes before, Bytes after, Report& r) 
     return false;
 }
 
+// Whether the audio of the original lies in the new contents as it was, judged from the pieces:
+// its bounds are found without trusting a tag's size field, and the bytes inside them must be
+// runs of the original, kept in order and not cut. In place (`where` kept) they also stay
+// where they were. Ogg pages are renumbered by a change, so Ogg audio is compared by packets.
+bool AudioSurvives(AudioLayout layout, Bytes original, const PieceStream& pieces, Report& r) {
+    if (layout == AudioLayout::Unknown) {
+        r.error = RefusalReason(AudioVerdict::NotChecked);
+        return false;
+    }
+    const AudioRanges audio = FindAudioBounds(layout, original);
+    if (!audio.found) {
+        r.error = RefusalReason(audio.sizeFieldIntoAudio ? AudioVerdict::SizeField
+                                                         : AudioVerdict::NotFound);
+        return false;
+    }
+    for (const auto& [begin, end] : audio.ranges)
+        if (!pieces.keepsRun(begin, end)) {
+            r.error = RefusalReason(audio.sizeFieldIntoAudio ? AudioVerdict::SizeField
+                                                             : AudioVerdict::Changed);
+            return false;
+        }
+    return true;
+}
+
+Patch PatchOf(const PieceStream& pieces, uint64_t oldSize) {
+    Patch patch;
+    patch.oldSize = oldSize;
+    patch.newSize = pieces.size();
+    for (const Region& region : pieces.newRegions())
+        patch.regions.push_back(
+            {region.offset, std::string(region.bytes.data(), region.bytes.size())});
+    return patch;
+}
+
+// The size of a whole ID3v2 tag at the start of `bytes`, footer included; 0 when there is none.
+uint64_t LeadingTagSize(const TagLib::ByteVector& bytes) {
+    if (bytes.size() < 10 || !bytes.startsWith("ID3"))
+        return 0;
+    uint64_t size = 0;
+    for (unsigned i = 6; i < 10; ++i)
+        size = (size << 7) | (static_cast<unsigned char>(bytes[i]) & 0x7f);
+    return 10 + size + ((bytes[5] & 0x10) ? 10 : 0);
+}
+
+// The same padding rule as for files changed through pieces (PieceStream::alignAfterLeadingTag),
+// so that a file comes out the same whichever way it was changed.
+void AlignLeadingTag(const TagLib::ByteVector& before, TagLib::ByteVector& after) {
+    const uint64_t was = LeadingTagSize(before), now = LeadingTagSize(after);
+    if (now == 0 || now > after.size() || was > before.size() ||
+        after.size() - now != before.size() - was ||
+        std::memcmp(after.data() + now, before.data() + was, size_t(after.size() - now)) != 0)
+        return;
+    const unsigned int tagSize = static_cast<unsigned int>(now);
+    if (auto grown = AlignedLeadingTag(after.mid(0, tagSize), was, kBlock))
+        after = *grown + after.mid(tagSize);
+}
+
 class TagWriter {
 public:
     TagWriter(const Options& o, Console& c)
@@ -165,7 +182,7 @@ private:
     bool edit(TagLib::File& file, const TagChange& change, FieldNotes& told, Report& r);
     void noteRemoved(const std::vector<TagFields>& had, Report& r) const;
     void changeInMemory(const std::string& target, const TagChange& change, Report& r);
-    void changeOnCopy(const std::string& target, const TagChange& change, Report& r);
+    void changeByPieces(const std::string& target, const TagChange& change, Report& r);
     void flush();
     void print(const Report& r, const std::string& commitError);
 
@@ -246,7 +263,9 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
     FieldNotes told;
     if (!edit(audio->file(), change, told, r))
         return;
-    const TagLib::ByteVector& after = audio->memoryData();
+    TagLib::ByteVector after = audio->memoryData();
+    if (before.size() >= kAlignFrom)
+        AlignLeadingTag(before, after);
     r.changed = after != before;
     if (!r.changed || !AudioStaysIntact(audio->layout(), BytesOf(before), BytesOf(after), r))
         return;
@@ -262,76 +281,76 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
             return;
     }
     if (!o_.test)
-        r.staged = replacer_.stage(target, audio->memoryData(), r.error);
+        r.staged = replacer_.stage(target, after, r.error);
 }
 
-// For files too large to hold in memory: the change is made on a copy, which is then staged.
-// A test run sets the fields on the tags as read, without saving: for these files the notes,
-// not the bytes, tell whether anything would change.
-void TagWriter::changeOnCopy(const std::string& target, const TagChange& change, Report& r) {
-    if (o_.test) {
-        auto audio = AudioFile::OpenOnDisk(target, false, false, r.error);
-        if (!audio)
-            return;
-        if (o_.mode == Mode::Tag) {
-            FieldNotes told;
-            ApplyTagChange(audio->file(), change, told, r.error, false);
-            r.notes = told.lines;
-        } else {
-            noteRemoved(ReadTags(*audio), r);
-        }
-        r.changed = !r.notes.empty();
-        // Without the new bytes, only what the old ones show can be checked.
-        if (r.changed && r.error.empty()) {
-            const MappedFile original(target);
-            if (!original.ok())
-                r.error = original.error();
-            else if (const AudioVerdict v = CheckAudioBounds(audio->layout(), original.bytes());
-                     v != AudioVerdict::Intact)
-                r.error = RefusalReason(v);
-        }
+// Files past the in-memory limit are edited through pieces over the mapped original, so that
+// only what changes is written: in place, under a patch file, where every run of the original
+// keeps its place (a tag that fits the room of the old one); else a new file is written from
+// the pieces, the unchanged runs copied by the kernel.
+void TagWriter::changeByPieces(const std::string& target, const TagChange& change, Report& r) {
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = std::strerror(errno);
+        return;
+    }
+    const MappedFile original(fd);
+    const auto closeFd = [fd] { ::close(fd); };
+    if (!original.ok()) {
+        r.error = original.error();
+        closeFd();
+        return;
+    }
+    auto owned = std::make_unique<PieceStream>(original.bytes(), target);
+    PieceStream& pieces = *owned;
+    auto audio = AudioFile::OpenOnStream(std::move(owned), target, r.error);
+    if (!audio) {
+        closeFd();
+        return;
+    }
+    const std::vector<TagFields> had = ReadTags(*audio);
+    FieldNotes told;
+    if (!edit(audio->file(), change, told, r) || !(r.changed = !pieces.unchanged())) {
+        closeFd();
+        return;
+    }
+    if (original.bytes().size() >= kAlignFrom)
+        pieces.alignAfterLeadingTag(kBlock);
+    const AudioLayout layout = audio->layout();
+    const bool inPlace = pieces.keepsOffsets() && layout != AudioLayout::Unknown;
+    bool keep = layout == AudioLayout::Ogg
+                    ? AudioStaysIntact(layout, original.bytes(), BytesOf(pieces.contents()), r)
+                    : AudioSurvives(layout, original.bytes(), pieces, r);
+    if (keep && o_.mode != Mode::Tag) {
+        noteRemoved(had, r);
+    } else if (keep) {
+        std::string error;
+        const auto saved =
+            AudioFile::OpenOnStream(std::make_unique<PieceStream>(pieces), target, error);
+        if (!saved)
+            r.error = kUnreadable;
+        else
+            NoteTagChanges(had, ReadTags(*saved), told.keys, r.notes);
+        keep = saved != nullptr;
+    }
+    if (!keep || o_.test) {
+        closeFd();
+        return;
+    }
+    if (inPlace) {
+        r.staged = replacer_.stagePatch(target, PatchOf(pieces, original.bytes().size()), r.error);
+        closeFd();
         return;
     }
     std::string temp;
-    if (!replacer_.makeCopy(target, temp, r.error))
-        return;
-    std::vector<TagFields> had;
-    FieldNotes told;
-    AudioLayout layout = AudioLayout::Unknown;
-    {
-        auto audio = AudioFile::OpenOnDisk(temp, false, true, r.error, target);
-        if (audio) {
-            if (o_.mode != Mode::Tag)
-                had = ReadTags(*audio);
-            layout = audio->layout();
-        }
-        if (!audio || !edit(audio->file(), change, told, r)) {
+    int out = -1;
+    if (replacer_.makeEmpty(target, temp, out, r.error)) {
+        if (pieces.writeTo(fd, out, r.error))
+            r.staged = replacer_.stageCopied(target, temp, r.error);
+        else
             replacer_.discard(temp);
-            return;
-        }
     }
-    const MappedFile original(target), copy(temp);
-    if (!original.ok() || !copy.ok()) {
-        r.error = original.ok() ? copy.error() : original.error();
-        replacer_.discard(temp);
-        return;
-    }
-    // As in memory, a file whose bytes stay the same is left alone.
-    r.changed = !SameBytes(original.bytes(), copy.bytes());
-    bool noted = r.changed && AudioStaysIntact(layout, original.bytes(), copy.bytes(), r);
-    if (noted && o_.mode != Mode::Tag) {
-        noteRemoved(had, r);
-    } else if (noted) {
-        std::string error;
-        const auto old = AudioFile::OpenOnDisk(target, false, false, error);
-        const auto saved = AudioFile::OpenOnDisk(temp, false, false, error, target);
-        noted = NoteSavedChanges(old.get(), saved.get(), told, r);
-    }
-    if (!noted) {
-        replacer_.discard(temp);
-        return;
-    }
-    r.staged = replacer_.stageCopied(target, temp, r.error);
+    closeFd();
 }
 
 void TagWriter::process(const std::string& path) {
@@ -353,7 +372,7 @@ void TagWriter::process(const std::string& path) {
         r.error = refusal;
     else if (plan(path, change, r))
         st.st_size <= gInMemoryLimit ? changeInMemory(target, change, r)
-                                     : changeOnCopy(target, change, r);
+                                     : changeByPieces(target, change, r);
     queue_.push_back(std::move(r));
     if (replacer_.pending() >= kBatchFiles || replacer_.pendingBytes() >= kBatchBytes)
         flush();

@@ -16,6 +16,7 @@ QObject* MakeFrontEndJobTest();
 QObject* MakeFileRulesTest();
 QObject* MakeFieldTest();
 QObject* MakeAudioGuardTest();
+QObject* MakePieceTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
              MakeFileRulesTest,
              MakeFieldTest,
              MakeAudioGuardTest,
+             MakePieceTest,
          })
         tests.emplace_back(make());
     int failed = 0;

@@ -40,7 +40,7 @@ public:
     ~WritePath() { orvo::SetInMemoryLimit(kDefault); }
 
 private:
-    static constexpr long long kDefault = 64LL << 20;
+    static constexpr long long kDefault = 1LL << 20;
 };
 
 // ---- MP3 ----

@@ -152,7 +152,7 @@ QString CopyOf(const Scratch& s, const QString& file) {
 RunResult RunAsLarge(const QStringList& args) {
     orvo::SetInMemoryLimit(0);
     const RunResult r = Run(args);
-    orvo::SetInMemoryLimit(64LL << 20);
+    orvo::SetInMemoryLimit(1LL << 20);
     return r;
 }
 

@@ -167,8 +167,8 @@ void TestFileRules::rootKeepsAnotherOwner() {
 
 void TestFileRules::hardLinksShareTheNewTags_data() {
     QTest::addColumn<long long>("inMemoryLimit");
-    QTest::newRow("changed in memory") << (64LL << 20);
-    QTest::newRow("changed on a copy") << 0LL;
+    QTest::newRow("changed in memory") << (1LL << 20);
+    QTest::newRow("changed through pieces") << 0LL;
 }
 
 void TestFileRules::hardLinksShareTheNewTags() {
@@ -181,7 +181,7 @@ void TestFileRules::hardLinksShareTheNewTags() {
     QVERIFY(::link(f.toLocal8Bit().constData(), other.toLocal8Bit().constData()) == 0);
     const ino_t inode = StatOf(f).st_ino;
     const RunResult r = Run({"--title", "Linked", f});
-    orvo::SetInMemoryLimit(64LL << 20);
+    orvo::SetInMemoryLimit(1LL << 20);
     QCOMPARE(r.status, 0);
     QCOMPARE(TagField(other, "TITLE"), QString("Linked"));
     QCOMPARE(StatOf(f).st_ino, inode);

@@ -251,7 +251,7 @@ void TestTagging::largeFileIsChangedOnACopy() {
     const RunResult again = Run({"--title", "Large", f}); // nothing left to change
     const QByteArray afterAgain = ReadAll(f);
     const RunResult removal = Run({"--remove", f});
-    orvo::SetInMemoryLimit(64LL << 20);
+    orvo::SetInMemoryLimit(1LL << 20);
     QVERIFY2(test.out.find("title: \"\" -> \"Large\"") != std::string::npos, test.out.c_str());
     QCOMPARE(afterTest, before);
     QCOMPARE(r.status, 0);
