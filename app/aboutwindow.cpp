@@ -1,8 +1,8 @@
-#include "aboutwindow.h"
+#include "app/aboutwindow.h"
 
-#include "fonts.h"
+#include "app/fonts.h"
+#include "app/windowplacement.h"
 #include "settings/twips.h"
-#include "windowplacement.h"
 
 #include <QDesktopServices>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "controltable.h"
+#include "app/controltable.h"
 
 #include <QHash>
 

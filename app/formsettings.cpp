@@ -1,6 +1,6 @@
-#include "formsettings.h"
+#include "app/formsettings.h"
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 namespace orvo {
 

@@ -3,11 +3,11 @@
 // browsers. The list itself (rows, the Delete key, drops) lives in the file list view; the
 // handlers here only hand the window's choices to it.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "filedialogs.h"
-#include "filelistview.h"
-#include "paths.h"
+#include "filelist/filedialogs.h"
+#include "filelist/filelistview.h"
+#include "filelist/paths.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 // selected, whether the user or the program made the change. A rule that changes a partner's
 // value therefore runs the partner's rule too.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "tabcontrol.h"
+#include "app/tabcontrol.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controltable.h"
-#include "jobframe.h"
+#include "app/controltable.h"
+#include "jobs/jobframe.h"
 
 #include <QHash>
 #include <QUrl>

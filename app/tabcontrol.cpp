@@ -1,4 +1,4 @@
-#include "tabcontrol.h"
+#include "app/tabcontrol.h"
 
 #include <QEvent>
 #include <QStyleOptionTabWidgetFrame>

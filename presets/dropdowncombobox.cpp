@@ -1,4 +1,4 @@
-#include "dropdowncombobox.h"
+#include "presets/dropdowncombobox.h"
 
 #include <QLineEdit>
 

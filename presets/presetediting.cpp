@@ -1,8 +1,8 @@
-#include "presetediting.h"
+#include "presets/presetediting.h"
 
-#include "dropdowncombobox.h"
-#include "helpers.h"
-#include "presetcombos.h"
+#include "base/text.h"
+#include "presets/dropdowncombobox.h"
+#include "presets/presetcombos.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

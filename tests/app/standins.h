@@ -2,10 +2,10 @@
 
 // Stand-ins and helpers shared by the window tests.
 
-#include "controltable.h"
-#include "mainwindow.h"
+#include "app/controltable.h"
+#include "app/mainwindow.h"
+#include "app/tabcontrol.h"
 #include "platform/launcher.h"
-#include "tabcontrol.h"
 
 #include <QAbstractButton>
 #include <QStringList>

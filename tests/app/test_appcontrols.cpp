@@ -1,10 +1,10 @@
 // The main window's controls: names, kinds, places, start values and lists, the order in which
 // the settings code meets them, the "On Top" button, and that every caption fits its control.
 
-#include "aboutwindow.h"
-#include "dropdowncombobox.h"
-#include "filelistview.h"
-#include "pushcheckbox.h"
+#include "app/aboutwindow.h"
+#include "app/pushcheckbox.h"
+#include "filelist/filelistview.h"
+#include "presets/dropdowncombobox.h"
 #include "settings/twips.h"
 #include "standins.h"
 

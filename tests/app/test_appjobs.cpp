@@ -1,7 +1,7 @@
 // Go, View and Help end to end through the window: the controls are set as a user would, the
 // button is clicked, and the job files in a real temporary folder are compared byte for byte.
 
-#include "filelistview.h"
+#include "filelist/filelistview.h"
 #include "standins.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The resize layout of the main window: the table's places at the initial size, how the controls
 // follow a larger window, the smallest size, and the minimized window.
 
-#include "filelistview.h"
-#include "resizelayout.h"
+#include "app/resizelayout.h"
+#include "filelist/filelistview.h"
 #include "settings/twips.h"
 #include "standins.h"
 

@@ -1,6 +1,6 @@
-#include "commandsearch.h"
-#include "lineparser.h"
-#include "pager.h"
+#include "batch/commandsearch.h"
+#include "batch/lineparser.h"
+#include "batch/pager.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,12 +3,12 @@
 // through the real orvo-batch and orvo. Then the audio files are read back with TagLib, and the
 // names and playlists on disk are compared with what the window promised.
 
-#include "controltable.h"
-#include "filelistview.h"
-#include "mainwindow.h"
+#include "app/controltable.h"
+#include "app/mainwindow.h"
+#include "app/tabcontrol.h"
+#include "filelist/filelistview.h"
 #include "platform/launcher.h"
 #include "settings/settingslocation.h"
-#include "tabcontrol.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

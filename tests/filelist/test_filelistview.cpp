@@ -1,5 +1,5 @@
-#include "filedialogs.h"
-#include "filelistview.h"
+#include "filelist/filedialogs.h"
+#include "filelist/filelistview.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "fileaddition.h"
-#include "folderscan.h"
-#include "paths.h"
+#include "filelist/fileaddition.h"
+#include "filelist/folderscan.h"
+#include "filelist/paths.h"
 
 #include <QDir>
 #include <QFile>

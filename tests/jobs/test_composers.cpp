@@ -1,4 +1,4 @@
-#include "composers.h"
+#include "jobs/composers.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "jobframe.h"
+#include "jobs/jobframe.h"
 #include "platform/launcher.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "dropdowncombobox.h"
-#include "presetcombos.h"
-#include "presetediting.h"
-#include "presetlists.h"
+#include "presets/dropdowncombobox.h"
+#include "presets/presetcombos.h"
+#include "presets/presetediting.h"
+#include "presets/presetlists.h"
 
 #include <QAbstractItemView>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "presetfile.h"
-#include "presetlists.h"
+#include "presets/presetfile.h"
+#include "presets/presetlists.h"
 
 #include <QDir>
 #include <QFile>
