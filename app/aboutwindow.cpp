@@ -19,7 +19,7 @@ constexpr QRgb kLinkBlue = 0x0000ff;
 
 // The labels of the window, places and sizes in twips; index -1 for labels outside the
 // lblDescription array. Captions and tooltips of the link labels come from the build settings.
-struct LabelSpec {
+struct LabelRow {
     const char* name;
     int index;
     const char* caption;
@@ -27,7 +27,7 @@ struct LabelSpec {
     int left, top, width, height;
 };
 
-const LabelSpec kLabels[] = {
+const LabelRow kLabels[] = {
     {"lblDescription", 2, "Orvo frontend", "", 213, 240, 915, 195},
     {"lblVersion", -1, "version", "", 213, 480, 510, 195},
     {"lblDescription", 0, "by the Orvo frontend team", "Visit the Orvo frontend team's web site",
@@ -79,17 +79,17 @@ AboutWindow::AboutWindow(bool onTop, QWidget* parent, const AboutLinks& links)
 
 void AboutWindow::createControls() {
     QList<QLabel*> labels;
-    for (const LabelSpec& spec : kLabels) {
-        auto* label = new QLabel(QString::fromUtf8(spec.caption), this);
-        label->setObjectName(spec.name);
+    for (const LabelRow& row : kLabels) {
+        auto* label = new QLabel(QString::fromUtf8(row.caption), this);
+        label->setObjectName(row.name);
         label->setTextFormat(Qt::PlainText); // the addresses are build settings, shown as typed
-        label->setToolTip(QString::fromUtf8(spec.tooltip));
-        label->setGeometry(TwipsToPixels(spec.left, spec.top, spec.width, spec.height));
+        label->setToolTip(QString::fromUtf8(row.tooltip));
+        label->setGeometry(TwipsToPixels(row.left, row.top, row.width, row.height));
         labels.append(label);
-        if (spec.index >= 0) {
-            label->setProperty("Index", spec.index);
-            descriptions_[spec.index] = label;
-        } else if (qstrcmp(spec.name, "lblVersion") == 0) {
+        if (row.index >= 0) {
+            label->setProperty("Index", row.index);
+            descriptions_[row.index] = label;
+        } else if (qstrcmp(row.name, "lblVersion") == 0) {
             version_ = label;
         }
     }

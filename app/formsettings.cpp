@@ -8,7 +8,7 @@ WidgetForm MainWindowForm(MainWindow& window) {
     QList<WidgetFormEntry> entries;
     entries.reserve(window.controls().size());
     for (const MainWindow::FormControl& control : window.controls())
-        entries.append({control.widget, QString::fromLatin1(TypeName(control.spec->kind))});
+        entries.append({control.widget, QString::fromLatin1(TypeName(control.row->kind))});
     return WidgetForm(&window, window.objectName(), entries);
 }
 

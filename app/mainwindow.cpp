@@ -42,9 +42,9 @@ void ShowMessageBox(QWidget* parent, const QString& text, MainWindow::MessageKin
     box.exec();
 }
 
-QWidget* NewWidget(const ControlSpec& spec, QWidget* parent) {
-    const QString caption = QString::fromUtf8(spec.caption);
-    switch (spec.kind) {
+QWidget* NewWidget(const ControlRow& row, QWidget* parent) {
+    const QString caption = QString::fromUtf8(row.caption);
+    switch (row.kind) {
     case ControlKind::CommandButton:
         return new QPushButton(caption, parent);
     case ControlKind::CheckBox:
@@ -70,12 +70,12 @@ QWidget* NewWidget(const ControlSpec& spec, QWidget* parent) {
 }
 
 // The start value of a control, set before any rule is connected, so that no rule runs for it.
-void SetStartValue(const ControlSpec& spec, QWidget* widget) {
-    if (spec.start == StartValue::Selected) {
+void SetStartValue(const ControlRow& row, QWidget* widget) {
+    if (row.start == StartValue::Selected) {
         static_cast<QRadioButton*>(widget)->setChecked(true);
-    } else if (spec.start == StartValue::Genres || spec.start == StartValue::SortKeys) {
+    } else if (row.start == StartValue::Genres || row.start == StartValue::SortKeys) {
         auto* combo = static_cast<QComboBox*>(widget);
-        combo->addItems(spec.start == StartValue::Genres ? GenreNames() : SortKeys());
+        combo->addItems(row.start == StartValue::Genres ? GenreNames() : SortKeys());
         combo->setCurrentIndex(-1); // the list is there, the text starts empty
     }
 }
@@ -106,28 +106,28 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
 }
 
 void MainWindow::createControls() {
-    for (const ControlSpec& spec : ControlTableRows())
-        byName_.insert(QString::fromLatin1(spec.name), createControl(spec));
-    for (const ControlSpec& spec : FormControls())
-        controls_.append({&spec, byName_.value(QString::fromLatin1(spec.name))});
+    for (const ControlRow& row : ControlTableRows())
+        byName_.insert(QString::fromLatin1(row.name), createControl(row));
+    for (const ControlRow& row : FormControls())
+        controls_.append({&row, byName_.value(QString::fromLatin1(row.name))});
 }
 
-QWidget* MainWindow::containerOf(const ControlSpec& spec) const {
-    if (!spec.container)
+QWidget* MainWindow::containerOf(const ControlRow& row) const {
+    if (!row.container)
         return const_cast<MainWindow*>(this);
-    if (qstrcmp(spec.container, "SSTab1") == 0)
-        return tabControl()->page(spec.tab);
-    return control(QString::fromLatin1(spec.container));
+    if (qstrcmp(row.container, "SSTab1") == 0)
+        return tabControl()->page(row.tab);
+    return control(QString::fromLatin1(row.container));
 }
 
-QWidget* MainWindow::createControl(const ControlSpec& spec) {
-    QWidget* widget = NewWidget(spec, containerOf(spec));
-    widget->setObjectName(spec.name);
-    widget->setToolTip(QString::fromUtf8(spec.tooltip));
-    if (spec.font != FontKind::Form)
-        widget->setFont(FontFor(spec.font));
-    widget->setGeometry(TwipsToPixels(spec.left, spec.top, spec.width, spec.height));
-    if (spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::OptionButton)
+QWidget* MainWindow::createControl(const ControlRow& row) {
+    QWidget* widget = NewWidget(row, containerOf(row));
+    widget->setObjectName(row.name);
+    widget->setToolTip(QString::fromUtf8(row.tooltip));
+    if (row.font != FontKind::Form)
+        widget->setFont(FontFor(row.font));
+    widget->setGeometry(TwipsToPixels(row.left, row.top, row.width, row.height));
+    if (row.kind == ControlKind::CheckBox || row.kind == ControlKind::OptionButton)
         widget->setStyle(IndicatorStyle::instance());
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setTextFormat(Qt::PlainText);
@@ -135,7 +135,7 @@ QWidget* MainWindow::createControl(const ControlSpec& spec) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->resize(label->sizeHint().width(), label->height());
     }
-    SetStartValue(spec, widget);
+    SetStartValue(row, widget);
     return widget;
 }
 
@@ -150,7 +150,7 @@ TabControl* MainWindow::tabControl() const {
 JobInput MainWindow::jobInput() const {
     JobInput input;
     for (const FormControl& c : controls_) {
-        const QString name = QString::fromLatin1(c.spec->name);
+        const QString name = QString::fromLatin1(c.row->name);
         if (auto* check = qobject_cast<QCheckBox*>(c.widget))
             input.controls.set(name, CheckBoxValue(check->checkState()));
         else if (auto* option = qobject_cast<QRadioButton*>(c.widget))

@@ -30,7 +30,7 @@ public:
     using LinkOpener = std::function<void(const QUrl& target)>;
 
     struct FormControl {
-        const ControlSpec* spec;
+        const ControlRow* row;
         QWidget* widget;
     };
 
@@ -82,8 +82,8 @@ protected:
 
 private:
     void createControls();
-    QWidget* createControl(const ControlSpec& spec);
-    QWidget* containerOf(const ControlSpec& spec) const;
+    QWidget* createControl(const ControlRow& row);
+    QWidget* containerOf(const ControlRow& row) const;
     void connectCommands();
     void connectInterlocks();
     void connectInputArea();

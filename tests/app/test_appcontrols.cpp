@@ -145,15 +145,15 @@ void TestAppControls::everyTableRowIsAWidgetByName() {
     MainWindow window(launcher_);
     QSet<QWidget*> seen;
     for (const MainWindow::FormControl& c : window.controls()) {
-        QVERIFY2(c.widget, c.spec->name);
-        QCOMPARE(c.widget->objectName(), QString(c.spec->name));
-        QCOMPARE(window.control(c.spec->name), c.widget);
+        QVERIFY2(c.widget, c.row->name);
+        QCOMPARE(c.widget->objectName(), QString(c.row->name));
+        QCOMPARE(window.control(c.row->name), c.widget);
         seen.insert(c.widget);
-        if (c.spec->kind == ControlKind::Label) // sized to its caption, placed as the table says
-            QCOMPARE(c.widget->pos(), TwipsToPixels(c.spec->left, c.spec->top, 0, 0).topLeft());
+        if (c.row->kind == ControlKind::Label) // sized to its caption, placed as the table says
+            QCOMPARE(c.widget->pos(), TwipsToPixels(c.row->left, c.row->top, 0, 0).topLeft());
         else
             QCOMPARE(c.widget->geometry(),
-                     TwipsToPixels(c.spec->left, c.spec->top, c.spec->width, c.spec->height));
+                     TwipsToPixels(c.row->left, c.row->top, c.row->width, c.row->height));
     }
     QCOMPARE(seen.size(), window.controls().size());
     QCOMPARE(seen.size(), 92);
@@ -182,9 +182,9 @@ void TestAppControls::valueControlsComeInTheSettingsOrder() {
     QStringList valueControls;
     QMap<QString, int> perType;
     for (const MainWindow::FormControl& c : window.controls()) {
-        if (HoldsValue(c.spec->kind)) {
-            valueControls.append(c.spec->name);
-            ++perType[TypeName(c.spec->kind)];
+        if (HoldsValue(c.row->kind)) {
+            valueControls.append(c.row->name);
+            ++perType[TypeName(c.row->kind)];
         }
     }
     QCOMPARE(valueControls, expected);
@@ -200,15 +200,15 @@ void TestAppControls::startValues() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList selected;
     for (const MainWindow::FormControl& c : window.controls()) {
-        QVERIFY2(c.widget->isEnabled(), c.spec->name);
+        QVERIFY2(c.widget->isEnabled(), c.row->name);
         if (auto* option = qobject_cast<QRadioButton*>(c.widget); option && option->isChecked())
-            selected.append(c.spec->name);
+            selected.append(c.row->name);
         if (auto* check = qobject_cast<QCheckBox*>(c.widget))
-            QVERIFY2(check->checkState() == Qt::Unchecked, c.spec->name);
+            QVERIFY2(check->checkState() == Qt::Unchecked, c.row->name);
         if (auto* text = qobject_cast<QLineEdit*>(c.widget))
-            QVERIFY2(text->text().isEmpty(), c.spec->name);
+            QVERIFY2(text->text().isEmpty(), c.row->name);
         if (auto* combo = qobject_cast<QComboBox*>(c.widget))
-            QVERIFY2(combo->currentText().isEmpty() && combo->isEditable(), c.spec->name);
+            QVERIFY2(combo->currentText().isEmpty() && combo->isEditable(), c.row->name);
     }
     selected.sort();
     QCOMPARE(selected, QStringList({"optFiles", "optNameTags", "optTag"}));
@@ -258,10 +258,10 @@ void TestAppControls::comboBoxesAnnounceTheirList() {
     window.show();
     int combos = 0;
     for (const MainWindow::FormControl& c : window.controls()) {
-        if (c.spec->kind != ControlKind::ComboBox)
+        if (c.row->kind != ControlKind::ComboBox)
             continue;
         auto* combo = qobject_cast<DropDownComboBox*>(c.widget);
-        QVERIFY2(combo, c.spec->name);
+        QVERIFY2(combo, c.row->name);
         ++combos;
     }
     QCOMPARE(combos, 9);
@@ -326,19 +326,19 @@ void TestAppControls::captionsFitTheirControls() {
              QString("Liberation Mono"));
     QStringList clipped;
     for (const MainWindow::FormControl& c : window.controls()) {
-        const QString caption = QString::fromUtf8(c.spec->caption);
+        const QString caption = QString::fromUtf8(c.row->caption);
         if (caption.isEmpty())
             continue;
         const QFontMetrics metrics(c.widget->font());
         const int textWidth = metrics.horizontalAdvance(caption);
-        const int width = TwipsToPixels(c.spec->width);
+        const int width = TwipsToPixels(c.row->width);
         int room = width;
         if (qobject_cast<QAbstractButton*>(c.widget))
             room = CaptionRoom(c.widget);
         else if (qobject_cast<QGroupBox*>(c.widget))
             room = width - 2 * metrics.averageCharWidth(); // the title is inset from the edges
-        if (textWidth > room || metrics.height() > TwipsToPixels(c.spec->height))
-            clipped.append(QString("%1 (%2 of %3 px)").arg(c.spec->name).arg(textWidth).arg(room));
+        if (textWidth > room || metrics.height() > TwipsToPixels(c.row->height))
+            clipped.append(QString("%1 (%2 of %3 px)").arg(c.row->name).arg(textWidth).arg(room));
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
 

@@ -221,13 +221,13 @@ void TestEndToEnd::useInput(const QString& input) {
 
 // Clicks the tab that holds the control, as a user would before touching it.
 void TestEndToEnd::showTabOf(const QString& name) {
-    const ControlSpec* spec = FindControlSpec(name);
-    QVERIFY2(spec, qPrintable(name));
-    if (spec->tab < 0)
+    const ControlRow* row = FindControlRow(name);
+    QVERIFY2(row, qPrintable(name));
+    if (row->tab < 0)
         return;
     QTabBar* bar = window_->tabControl()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(spec->tab).center());
-    QCOMPARE(window_->tabControl()->currentTab(), spec->tab);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(row->tab).center());
+    QCOMPARE(window_->tabControl()->currentTab(), row->tab);
 }
 
 // "NAME" clicks a check box or option button on its indicator; "NAME=TEXT" types the text over
