@@ -197,6 +197,13 @@ QList<ControlRow> BuildTableRows() {
     return rows;
 }
 
+bool Named(const ControlRow& row, const char* name) {
+    return qstrcmp(row.name, name) == 0;
+}
+
+// A value control left out of kValueOrder would be neither kept by the settings nor read by a
+// job, and a name there that no table holds would be dropped; either stops the program at its
+// first look at the table.
 QList<ControlRow> BuildFormControls() {
     const QList<ControlRow>& tables = ControlTableRows();
     QList<ControlRow> all;
@@ -205,11 +212,18 @@ QList<ControlRow> BuildFormControls() {
             all.append(row);
     }
     for (const char* name : kValueOrder) {
-        const auto it = std::find_if(tables.cbegin(), tables.cend(), [name](const ControlRow& s) {
-            return qstrcmp(s.name, name) == 0;
-        });
-        if (it != tables.cend())
-            all.append(*it);
+        const auto it = std::find_if(tables.cbegin(), tables.cend(),
+                                     [name](const ControlRow& row) { return Named(row, name); });
+        if (it == tables.cend() || !HoldsValue(it->kind))
+            qFatal("The order of the values names \"%s\", which is no value control", name);
+        all.append(*it);
+    }
+    for (const ControlRow& row : tables) {
+        const auto times = std::count_if(
+            all.cbegin(), all.cend(), [&row](const ControlRow& r) { return Named(r, row.name); });
+        if (times != 1)
+            qFatal("The control \"%s\" stands %d times in the window's collection", row.name,
+                   int(times));
     }
     return all;
 }

@@ -65,7 +65,8 @@ const QList<ControlRow>& ControlTableRows();
 
 // Every control of the main window in the window's collection order: first the controls that
 // keep no value, container before content, then the 48 value controls in the order in which the
-// settings file stores and restores them.
+// settings file stores and restores them. A value control missing from that order, or a name
+// there that is no value control, stops the program.
 const QList<ControlRow>& FormControls();
 
 // The row of the named control, or nullptr.

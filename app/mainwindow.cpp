@@ -139,6 +139,17 @@ QWidget* MainWindow::createControl(const ControlRow& row) {
     return widget;
 }
 
+QWidget* MainWindow::control(const QString& name) const {
+    QWidget* widget = byName_.value(name);
+    if (!widget)
+        qFatal("The main window has no control named \"%s\"", qPrintable(name));
+    return widget;
+}
+
+void MainWindow::StopForControlClass(const QString& name, const char* className) {
+    qFatal("The control \"%s\" of the main window is no %s", qPrintable(name), className);
+}
+
 FileListView* MainWindow::fileList() const {
     return control<FileListView>("lvMp3");
 }
@@ -166,9 +177,10 @@ JobInput MainWindow::jobInput() const {
 }
 
 void MainWindow::setControlText(const QString& name, const QString& text) {
-    if (auto* edit = control<QLineEdit>(name))
+    QWidget* widget = control(name);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(text);
-    else if (auto* combo = control<QComboBox>(name))
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
         combo->setEditText(text);
 }
 

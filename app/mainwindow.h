@@ -39,9 +39,15 @@ public:
 
     // Every control in the window's collection order (FormControls()).
     const QList<FormControl>& controls() const { return controls_; }
-    QWidget* control(const QString& name) const { return byName_.value(name); }
+    // The control of the name. A name the window lacks, or a control of another class than the
+    // one asked for, stops the program with the name: a mistyped name is a fault to be seen at
+    // once, not a rule that quietly never runs.
+    QWidget* control(const QString& name) const;
     template <class T> T* control(const QString& name) const {
-        return qobject_cast<T*>(control(name));
+        T* widget = qobject_cast<T*>(control(name));
+        if (!widget)
+            StopForControlClass(name, T::staticMetaObject.className());
+        return widget;
     }
     FileListView* fileList() const;
     TabControl* tabControl() const;
@@ -81,6 +87,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    [[noreturn]] static void StopForControlClass(const QString& name, const char* className);
     void createControls();
     QWidget* createControl(const ControlRow& row);
     QWidget* containerOf(const ControlRow& row) const;

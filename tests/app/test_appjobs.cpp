@@ -74,7 +74,7 @@ QByteArray TestAppJobs::read(const QString& fileName) const {
 }
 
 void TestAppJobs::setText(const char* name, const QString& text) {
-    if (auto* edit = window_->control<QLineEdit>(name))
+    if (auto* edit = qobject_cast<QLineEdit*>(window_->control(name)))
         edit->setText(text);
     else
         window_->control<QComboBox>(name)->setEditText(text);

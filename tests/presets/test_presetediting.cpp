@@ -1,3 +1,4 @@
+#include "app/controltable.h"
 #include "presets/dropdowncombobox.h"
 #include "presets/presetcombos.h"
 #include "presets/presetediting.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void fitDropDownWidth_data();
     void fitDropDownWidth();
     void clearAllFields();
+    void namesAreControlsOfTheWindow();
 };
 
 // Qt selects the first entry added to an empty combo box; a load must not.
@@ -422,6 +424,38 @@ void TestPresetEditing::clearAllFields() {
     }
     CompareCombo(form.combo("cmbGenre"), {"Blues", "Rock"}, -1, "");
     QCOMPARE(form.combo("cmbOther")->currentText(), QString("--test"));
+}
+
+// The preset code finds its controls by name and leaves out one it cannot find, and the form above
+// is made from the same names; so each is held against the window's control table here.
+void TestPresetEditing::namesAreControlsOfTheWindow() {
+    QStringList wrong;
+    const auto expect = [&wrong](const char* name, ControlKind kind) {
+        const ControlRow* row = FindControlRow(QString::fromLatin1(name));
+        if (!row || row->kind != kind)
+            wrong.append(QString::fromLatin1(name));
+    };
+    for (const PresetList& list : kPresetLists)
+        expect(list.comboName, ControlKind::ComboBox);
+    for (const AddPresetButton& button : kAddPresetButtons) {
+        expect(button.buttonName, ControlKind::CommandButton);
+        expect(button.sourceName, ControlKind::ComboBox);
+        for (const char* target : button.targetNames) {
+            if (target)
+                expect(target, ControlKind::ComboBox);
+        }
+    }
+    for (const RemovePresetButton& button : kRemovePresetButtons) {
+        expect(button.buttonName, ControlKind::CommandButton);
+        expect(button.sourceName, ControlKind::ComboBox);
+        for (const RemoveTarget& target : button.targets) {
+            if (target.comboName)
+                expect(target.comboName, ControlKind::ComboBox);
+        }
+    }
+    for (const char* name : kFittedDropDowns)
+        expect(name, ControlKind::ComboBox);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
 }
 
 QTEST_MAIN(TestPresetEditing)
