@@ -7,7 +7,7 @@ namespace orvo {
 WidgetForm MainWindowForm(MainWindow& window) {
     QList<WidgetFormEntry> entries;
     entries.reserve(window.controls().size());
-    for (const MainWindow::FormControl& control : window.controls())
+    for (const MainWindow::WindowControl& control : window.controls())
         entries.append({control.widget, QString::fromLatin1(TypeName(control.row->kind))});
     return WidgetForm(&window, window.objectName(), entries);
 }

@@ -13,6 +13,7 @@
 #include "filelist/filelistview.h"
 #include "presets/dropdowncombobox.h"
 #include "presets/presetediting.h"
+#include "settings/formstate.h"
 #include "settings/twips.h"
 #include "settings/widgetcontrol.h"
 
@@ -40,6 +41,11 @@ void ShowMessageBox(QWidget* parent, const QString& text, MainWindow::MessageKin
     // the middle of the screen rather than over a window that is not there yet.
     QMessageBox box(icon, kAppTitle, text, QMessageBox::Ok, parent->isVisible() ? parent : nullptr);
     box.exec();
+}
+
+// A control of the window as the settings engine sees it.
+WidgetControl SettingsControl(QWidget* widget, const ControlRow& row) {
+    return WidgetControl(widget, QString::fromLatin1(TypeName(row.kind)));
 }
 
 QWidget* NewWidget(const ControlRow& row, QWidget* parent) {
@@ -158,18 +164,14 @@ TabControl* MainWindow::tabControl() const {
     return control<TabControl>("SSTab1");
 }
 
+// The job reads each value, and gets its cleaned texts back, as the settings file keeps it: a check
+// box as 0, 1 or 2, an option button as true or false, a text as the control shows it.
 JobInput MainWindow::jobInput() const {
     JobInput input;
-    for (const FormControl& c : controls_) {
-        const QString name = QString::fromLatin1(c.row->name);
-        if (auto* check = qobject_cast<QCheckBox*>(c.widget))
-            input.controls.set(name, CheckBoxValue(check->checkState()));
-        else if (auto* option = qobject_cast<QRadioButton*>(c.widget))
-            input.controls.set(name, option->isChecked());
-        else if (auto* text = qobject_cast<QLineEdit*>(c.widget))
-            input.controls.set(name, text->text());
-        else if (auto* combo = qobject_cast<QComboBox*>(c.widget))
-            input.controls.set(name, combo->currentText());
+    for (const WindowControl& c : controls_) {
+        const QVariant value = ControlValue(SettingsControl(c.widget, *c.row));
+        if (value.isValid())
+            input.controls.set(QString::fromLatin1(c.row->name), value);
     }
     input.files = fileList()->items();
     input.currentTab = tabControl()->currentTab();
@@ -177,11 +179,9 @@ JobInput MainWindow::jobInput() const {
 }
 
 void MainWindow::setControlText(const QString& name, const QString& text) {
-    QWidget* widget = control(name);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        edit->setText(text);
-    else if (auto* combo = qobject_cast<QComboBox*>(widget))
-        combo->setEditText(text);
+    QWidget* widget = control(name); // stops on a name the window lacks
+    WidgetControl target = SettingsControl(widget, *FindControlRow(name));
+    SetControlValue(target, text);
 }
 
 void MainWindow::connectCommands() {

@@ -29,7 +29,7 @@ public:
     using MessageFunction = std::function<void(const QString& text, MessageKind kind)>;
     using LinkOpener = std::function<void(const QUrl& target)>;
 
-    struct FormControl {
+    struct WindowControl {
         const ControlRow* row;
         QWidget* widget;
     };
@@ -38,7 +38,7 @@ public:
     explicit MainWindow(Launcher& launcher, QWidget* parent = nullptr);
 
     // Every control in the window's collection order (FormControls()).
-    const QList<FormControl>& controls() const { return controls_; }
+    const QList<WindowControl>& controls() const { return controls_; }
     // The control of the name. A name the window lacks, or a control of another class than the
     // one asked for, stops the program with the name: a mistyped name is a fault to be seen at
     // once, not a rule that quietly never runs.
@@ -148,7 +148,7 @@ private:
     void optNameCustom_Click();
 
     Launcher& launcher_;
-    QList<FormControl> controls_;
+    QList<WindowControl> controls_;
     QHash<QString, QWidget*> byName_;
     MessageFunction showMessage_;
     LinkOpener openLink_;

@@ -144,7 +144,7 @@ void TestAppControls::controlsStandWhereTheTablesPutThem() {
 void TestAppControls::everyTableRowIsAWidgetByName() {
     MainWindow window(launcher_);
     QSet<QWidget*> seen;
-    for (const MainWindow::FormControl& c : window.controls()) {
+    for (const MainWindow::WindowControl& c : window.controls()) {
         QVERIFY2(c.widget, c.row->name);
         QCOMPARE(c.widget->objectName(), QString(c.row->name));
         QCOMPARE(window.control(c.row->name), c.widget);
@@ -181,7 +181,7 @@ void TestAppControls::valueControlsComeInTheSettingsOrder() {
     MainWindow window(launcher_);
     QStringList valueControls;
     QMap<QString, int> perType;
-    for (const MainWindow::FormControl& c : window.controls()) {
+    for (const MainWindow::WindowControl& c : window.controls()) {
         if (HoldsValue(c.row->kind)) {
             valueControls.append(c.row->name);
             ++perType[TypeName(c.row->kind)];
@@ -199,7 +199,7 @@ void TestAppControls::startValues() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList selected;
-    for (const MainWindow::FormControl& c : window.controls()) {
+    for (const MainWindow::WindowControl& c : window.controls()) {
         QVERIFY2(c.widget->isEnabled(), c.row->name);
         if (auto* option = qobject_cast<QRadioButton*>(c.widget); option && option->isChecked())
             selected.append(c.row->name);
@@ -257,7 +257,7 @@ void TestAppControls::comboBoxesAnnounceTheirList() {
     MainWindow window(launcher_);
     window.show();
     int combos = 0;
-    for (const MainWindow::FormControl& c : window.controls()) {
+    for (const MainWindow::WindowControl& c : window.controls()) {
         if (c.row->kind != ControlKind::ComboBox)
             continue;
         auto* combo = qobject_cast<DropDownComboBox*>(c.widget);
@@ -325,7 +325,7 @@ void TestAppControls::captionsFitTheirControls() {
     QCOMPARE(QFontInfo(window.control("cmdAddPreset")->font()).family(),
              QString("Liberation Mono"));
     QStringList clipped;
-    for (const MainWindow::FormControl& c : window.controls()) {
+    for (const MainWindow::WindowControl& c : window.controls()) {
         const QString caption = QString::fromUtf8(c.row->caption);
         if (caption.isEmpty())
             continue;

@@ -16,7 +16,7 @@ namespace {
 // The place and size of every control, by name, relative to its container.
 QHash<QString, QRect> Geometries(const MainWindow& window) {
     QHash<QString, QRect> places;
-    for (const MainWindow::FormControl& c : window.controls())
+    for (const MainWindow::WindowControl& c : window.controls())
         places.insert(c.row->name, c.widget->geometry());
     return places;
 }
@@ -61,7 +61,7 @@ void TestResizeLayout::cleanup() {
 void TestResizeLayout::initialSizeGivesTheTablePlaces() {
     QCOMPARE(window_->size(), QSize(401, 506));
     QCOMPARE(ResizeRules().size(), 38);
-    for (const MainWindow::FormControl& c : window_->controls()) {
+    for (const MainWindow::WindowControl& c : window_->controls()) {
         if (c.row->kind == ControlKind::Label)
             continue; // sized to their captions; no rule touches them
         QRect expected = TableRect(c.row->name);
