@@ -68,7 +68,7 @@ AboutWindow::AboutWindow(bool onTop, QWidget* parent, const AboutLinks& links)
     setModal(true);
     setFixedSize(TwipsToPixels(2115), TwipsToPixels(2730));
     setMouseTracking(true); // the background resets the highlights as the pointer crosses it
-    createControls();
+    CreateControls();
 
     version_->setText(
         QStringLiteral("version %1.%2").arg(ORVO_VERSION_MAJOR).arg(ORVO_VERSION_MINOR));
@@ -77,7 +77,7 @@ AboutWindow::AboutWindow(bool onTop, QWidget* parent, const AboutLinks& links)
         SetAlwaysOnTop(this, 1);
 }
 
-void AboutWindow::createControls() {
+void AboutWindow::CreateControls() {
     QList<QLabel*> labels;
     for (const LabelRow& row : kLabels) {
         auto* label = new QLabel(QString::fromUtf8(row.caption), this);
@@ -147,13 +147,13 @@ void AboutWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void AboutWindow::highlight(QLabel* label) {
+void AboutWindow::Highlight(QLabel* label) {
     SetTextColour(label, kLinkBlue);
     SetUnderline(label, true);
     label->setCursor(Qt::PointingHandCursor);
 }
 
-void AboutWindow::resetHighlights() {
+void AboutWindow::ResetHighlights() {
     for (int index : {1, 0, 3, 4}) {
         QLabel* label = descriptions_[index];
         SetTextColour(label, kBlack);
@@ -165,7 +165,7 @@ void AboutWindow::resetHighlights() {
 void AboutWindow::mouseMoveEvent(QMouseEvent* event) {
     // Only moves over the background itself arrive here: the link labels keep theirs, and the
     // other controls do not track the pointer, so moving onto them clears nothing.
-    resetHighlights();
+    ResetHighlights();
     QDialog::mouseMoveEvent(event);
 }
 
@@ -175,7 +175,7 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!label || !isLink(index))
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {
-        highlight(label);
+        Highlight(label);
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {

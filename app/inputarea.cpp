@@ -56,7 +56,7 @@ void ShowInputArea(MainWindow& window, bool directoryMode) {
 
 } // namespace
 
-void MainWindow::connectInputArea() {
+void MainWindow::ConnectInputArea() {
     connect(control<QPushButton>("cmdAdd"), &QPushButton::clicked, this, &MainWindow::cmdAdd_Click);
     connect(control<QPushButton>("cmdRmv"), &QPushButton::clicked, this, &MainWindow::cmdRmv_Click);
     connect(control<QPushButton>("cmdClear"), &QPushButton::clicked, this,

@@ -3,6 +3,7 @@
 #include "app/aboutwindow.h"
 #include "app/fonts.h"
 #include "app/indicatorstyle.h"
+#include "app/interlocks.h"
 #include "app/pushcheckbox.h"
 #include "app/resizelayout.h"
 #include "app/tabcontrol.h"
@@ -102,23 +103,23 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     setMinimumSize(client);
     resize(client);
 
-    createControls();
+    CreateControls();
     // Files mode is the start value: the list is shown, the directory frame lies hidden over it.
     ApplyInputMode();
-    connectCommands();
-    connectInterlocks();
-    connectInputArea();
+    ConnectCommands();
+    ConnectInterlocks(*this);
+    ConnectInputArea();
     ConnectPresetEditing(this);
 }
 
-void MainWindow::createControls() {
+void MainWindow::CreateControls() {
     for (const ControlRow& row : ControlTableRows())
-        byName_.insert(QString::fromLatin1(row.name), createControl(row));
+        byName_.insert(QString::fromLatin1(row.name), CreateControl(row));
     for (const ControlRow& row : FormControls())
         controls_.append({&row, byName_.value(QString::fromLatin1(row.name))});
 }
 
-QWidget* MainWindow::containerOf(const ControlRow& row) const {
+QWidget* MainWindow::ContainerOf(const ControlRow& row) const {
     if (!row.container)
         return const_cast<MainWindow*>(this);
     if (qstrcmp(row.container, "SSTab1") == 0)
@@ -126,8 +127,8 @@ QWidget* MainWindow::containerOf(const ControlRow& row) const {
     return control(QString::fromLatin1(row.container));
 }
 
-QWidget* MainWindow::createControl(const ControlRow& row) {
-    QWidget* widget = NewWidget(row, containerOf(row));
+QWidget* MainWindow::CreateControl(const ControlRow& row) {
+    QWidget* widget = NewWidget(row, ContainerOf(row));
     widget->setObjectName(row.name);
     widget->setToolTip(QString::fromUtf8(row.tooltip));
     if (row.font != FontKind::Form)
@@ -164,6 +165,14 @@ TabControl* MainWindow::tabControl() const {
     return control<TabControl>("SSTab1");
 }
 
+bool MainWindow::isChecked(const char* name) const {
+    return control<QCheckBox>(name)->checkState() == Qt::Checked;
+}
+
+bool MainWindow::isSelected(const char* name) const {
+    return control<QRadioButton>(name)->isChecked();
+}
+
 // The job reads each value, and gets its cleaned texts back, as the settings file keeps it: a check
 // box as 0, 1 or 2, an option button as true or false, a text as the control shows it.
 JobInput MainWindow::jobInput() const {
@@ -178,13 +187,13 @@ JobInput MainWindow::jobInput() const {
     return input;
 }
 
-void MainWindow::setControlText(const QString& name, const QString& text) {
+void MainWindow::SetControlText(const QString& name, const QString& text) {
     QWidget* widget = control(name); // stops on a name the window lacks
     WidgetControl target = SettingsControl(widget, *FindControlRow(name));
     SetControlValue(target, text);
 }
 
-void MainWindow::connectCommands() {
+void MainWindow::ConnectCommands() {
     connect(control<QPushButton>("cmdGo"), &QPushButton::clicked, this, &MainWindow::cmdGo_Click);
     connect(control<QPushButton>("cmdView"), &QPushButton::clicked, this,
             &MainWindow::cmdView_Click);
@@ -194,14 +203,15 @@ void MainWindow::connectCommands() {
             &MainWindow::cmdAbout_Click);
     connect(control<QCheckBox>("chkOntop"), &QCheckBox::stateChanged, this,
             &MainWindow::chkOntop_Click);
-    connect(tabControl(), &TabControl::tabChanged, this, &MainWindow::SSTab1_Click);
+    connect(control<QPushButton>("cmdClearAll"), &QPushButton::clicked, this,
+            &MainWindow::cmdClearAll_Click);
 }
 
 // Go, View and Help: the job layer plans, the window writes the cleaned texts back into their
 // controls (also when the plan stops with a message), then shows the message or carries it out.
 void MainWindow::RunJob(const JobPlan& plan) {
     for (const auto& [name, text] : plan.cleanedTexts)
-        setControlText(name, text);
+        SetControlText(name, text);
     if (!plan.message.isEmpty()) {
         showMessage_(plan.message, MessageKind::Notice);
         return;
@@ -252,6 +262,17 @@ void MainWindow::cmdAbout_Click() {
 
 void MainWindow::chkOntop_Click() {
     SetAlwaysOnTop(this, isChecked("chkOntop") ? 1 : 0);
+}
+
+// "Clear all fields" empties the tag fields of the "Tag" tab, in this order; the genre list keeps
+// its entries, and the scheme, the other options and the check boxes stay as they are.
+void MainWindow::cmdClearAll_Click() {
+    for (const char* name : {"txtArtist", "txtAlbum", "txtTitle", "txtYear", "txtComment",
+                             "cmbGenre", "txtUser1", "txtUser2"}) {
+        if (auto* genre = qobject_cast<QComboBox*>(control(name)))
+            genre->setCurrentIndex(-1); // an empty text matches no entry
+        SetControlText(name, QString());
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -16,8 +16,9 @@ class Launcher;
 class TabControl;
 
 // The main window frmMain: every control of the control tables, made in a loop and reachable by
-// its name, the option interlocks, the tab switch, the resize layout, "On Top", and the Go, View,
-// Help and About buttons.
+// its name, the resize layout, "On Top", and the Go, View, Help, About and "Clear all fields"
+// buttons. The option interlocks and the tab switch live in interlocks.cpp, the input area in
+// inputarea.cpp, the load and unload in startup.cpp.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -88,19 +89,12 @@ protected:
 
 private:
     [[noreturn]] static void StopForControlClass(const QString& name, const char* className);
-    void createControls();
-    QWidget* createControl(const ControlRow& row);
-    QWidget* containerOf(const ControlRow& row) const;
-    void connectCommands();
-    void connectInterlocks();
-    void connectInputArea();
-
-    // Small accessors for the rules below.
-    void setChecked(const char* name, bool checked);
-    void enableControls(std::initializer_list<const char*> names, bool enabled);
-    void showControls(std::initializer_list<const char*> names, bool visible);
-    void setControlText(const QString& name, const QString& text);
-    void setRemovalSetEnabled(const char* otherRemoval, bool enabled);
+    void CreateControls();
+    QWidget* CreateControl(const ControlRow& row);
+    QWidget* ContainerOf(const ControlRow& row) const;
+    void ConnectCommands();
+    void ConnectInputArea();
+    void SetControlText(const QString& name, const QString& text);
 
     // The window's own events.
     void Form_Unload();
@@ -110,7 +104,7 @@ private:
     void cmdHelp_Click();
     void cmdAbout_Click();
     void chkOntop_Click();
-    void SSTab1_Click(int previousTab);
+    void cmdClearAll_Click();
     void RunJob(const JobPlan& plan);
 
     // The input area: the file list's buttons and hints, the input mode, the folder browsers.
@@ -123,29 +117,6 @@ private:
     void optDir_Click();
     void cmdBrowseInput_Click();
     void cmdBrowse_Click();
-
-    // The option interlocks, one per control.
-    void chkApe2_Click();
-    void chkOldType_Click();
-    void chkCaps_Click();
-    void chkCapsFirst_Click();
-    void chkAuto_Click();
-    void chkCustom_Click();
-    void chkRemove_Click();
-    void chkRmvID3v2_Click();
-    void chkCapsRename_Click();
-    void chkCapsRenameFirst_Click();
-    void chkAutoRename_Click();
-    void chkCustomRename_Click();
-    void chkSecond_Click();
-    void optTag_Click();
-    void optName_Click();
-    void optPlaylist_Click();
-    void optOneplaylist_Click();
-    void optPlaylists_Click();
-    void optNameTags_Click();
-    void optNameDir_Click();
-    void optNameCustom_Click();
 
     Launcher& launcher_;
     QList<WindowControl> controls_;

@@ -1,5 +1,6 @@
 // The main window's controls: names, kinds, places, start values and lists, the order in which
-// the settings code meets them, the "On Top" button, and that every caption fits its control.
+// the settings code meets them, the "On Top" and "Clear all fields" buttons, and that every
+// caption fits its control.
 
 #include "app/aboutwindow.h"
 #include "app/pushcheckbox.h"
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void listsAndTypedTexts();
     void comboBoxesAnnounceTheirList();
     void onTopButton();
+    void clearAllFields();
     void captionsFitTheirControls();
     void aboutCaptionsFitTheWindow();
 
@@ -297,6 +299,56 @@ void TestAppControls::onTopButton() {
     QVERIFY(!window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(window.isVisible());
     QCOMPARE(window.pos(), place);
+}
+
+namespace {
+
+// What a value control shows: its text, or whether it is checked.
+QVariant Shown(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    return qobject_cast<QAbstractButton*>(widget)->isChecked();
+}
+
+} // namespace
+
+// "Clear all fields" empties the eight tag fields and nothing else: the genre list keeps its
+// entries, and the scheme, the other options, the check boxes and the other tabs stay. The
+// button also works while a removal check box has disabled the fields.
+void TestAppControls::clearAllFields() {
+    MainWindow window(launcher_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(c.widget))
+            edit->setText(c.row->name);
+        else if (auto* combo = qobject_cast<QComboBox*>(c.widget))
+            combo->setEditText(c.row->name);
+    }
+    auto* genre = window.control<QComboBox>("cmbGenre");
+    genre->setCurrentIndex(3);
+    for (const char* name : {"chkTest", "chkCaps", "chkOldType", "chkCustom", "chkRemove"})
+        SetChecked(window, name, true);
+    QMap<QString, QVariant> before;
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        if (HoldsValue(c.row->kind))
+            before.insert(c.row->name, Shown(c.widget));
+    }
+
+    Click(window, "cmdClearAll");
+    const QStringList cleared{"txtArtist",  "txtAlbum", "txtTitle", "txtYear",
+                              "txtComment", "cmbGenre", "txtUser1", "txtUser2"};
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QVariant now = Shown(window.control(it.key()));
+        if (cleared.contains(it.key()))
+            QVERIFY2(now.toString().isEmpty(), qPrintable(it.key()));
+        else
+            QVERIFY2(now == it.value(), qPrintable(it.key()));
+    }
+    QCOMPARE(genre->count(), GenreNames().size());
+    QCOMPARE(genre->currentIndex(), -1);
 }
 
 namespace {

@@ -29,19 +29,10 @@ public:
             combo->setObjectName(name);
             combo->setGeometry(0, y += 30, 150, 22);
         }
-        auto* genre = new QComboBox(this);
-        genre->setObjectName("cmbGenre");
-        genre->setEditable(true);
-        genre->addItems({"Blues", "Rock"});
-        for (const char* name : kClearedFields) {
-            if (!findChild<QWidget*>(name))
-                (new QLineEdit(this))->setObjectName(name);
-        }
         for (const auto& button : kAddPresetButtons)
             (new QPushButton("+", this))->setObjectName(button.buttonName);
         for (const auto& button : kRemovePresetButtons)
             (new QPushButton("-", this))->setObjectName(button.buttonName);
-        (new QPushButton("Clear all fields", this))->setObjectName("cmdClearAll");
         ConnectPresetEditing(this);
     }
     QComboBox* combo(const QString& name) const { return findChild<QComboBox*>(name); }
@@ -90,7 +81,6 @@ private Q_SLOTS:
     void typingLeavesNoSelection();
     void fitDropDownWidth_data();
     void fitDropDownWidth();
-    void clearAllFields();
     void namesAreControlsOfTheWindow();
 };
 
@@ -407,23 +397,6 @@ void TestPresetEditing::fitDropDownWidth() {
     combo->showPopup();
     QCOMPARE(combo->view()->window()->width(), combo->width());
     combo->hidePopup();
-}
-
-void TestPresetEditing::clearAllFields() {
-    Form form;
-    for (const char* name : kClearedFields) {
-        if (auto* edit = form.findChild<QLineEdit*>(name))
-            edit->setText(name);
-    }
-    form.combo("cmbGenre")->setCurrentIndex(1);
-    form.combo("cmbOther")->setEditText("--test");
-    form.click("cmdClearAll");
-    for (const char* name : kClearedFields) {
-        if (auto* edit = form.findChild<QLineEdit*>(name))
-            QCOMPARE(edit->text(), QString());
-    }
-    CompareCombo(form.combo("cmbGenre"), {"Blues", "Rock"}, -1, "");
-    QCOMPARE(form.combo("cmbOther")->currentText(), QString("--test"));
 }
 
 // The preset code finds its controls by name and leaves out one it cannot find, and the form above
