@@ -478,4 +478,4 @@ void TestInstall::debianPackage() {
 
 QTEST_MAIN(TestInstall)
 
-#include "test_install.moc"
+#include "tst_install.moc"

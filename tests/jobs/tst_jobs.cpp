@@ -78,4 +78,4 @@ void TestJobs::probes() {
 }
 
 QTEST_GUILESS_MAIN(TestJobs)
-#include "test_jobs.moc"
+#include "tst_jobs.moc"

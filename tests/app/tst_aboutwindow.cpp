@@ -164,4 +164,4 @@ void TestAboutWindow::opensCentredEveryTime() {
 }
 
 QTEST_MAIN(TestAboutWindow)
-#include "test_aboutwindow.moc"
+#include "tst_aboutwindow.moc"

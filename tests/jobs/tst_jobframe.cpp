@@ -451,4 +451,4 @@ void TestJobFrame::controlsReadAreTheWindows() {
 }
 
 QTEST_GUILESS_MAIN(TestJobFrame)
-#include "test_jobframe.moc"
+#include "tst_jobframe.moc"

@@ -543,4 +543,4 @@ void TestInputArea::browsedFoldersReachTheJobFiles() {
 }
 
 QTEST_MAIN(TestInputArea)
-#include "test_inputarea.moc"
+#include "tst_inputarea.moc"

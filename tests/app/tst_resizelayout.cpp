@@ -132,4 +132,4 @@ void TestResizeLayout::minimizedWindowIsLeftAlone() {
 }
 
 QTEST_MAIN(TestResizeLayout)
-#include "test_resizelayout.moc"
+#include "tst_resizelayout.moc"

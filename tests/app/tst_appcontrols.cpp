@@ -413,4 +413,4 @@ void TestAppControls::aboutCaptionsFitTheWindow() {
 }
 
 QTEST_MAIN(TestAppControls)
-#include "test_appcontrols.moc"
+#include "tst_appcontrols.moc"

@@ -152,4 +152,4 @@ void TestBase::windows1252KeepsEveryByte() {
 }
 
 QTEST_GUILESS_MAIN(TestBase)
-#include "test_base.moc"
+#include "tst_base.moc"

@@ -183,4 +183,4 @@ void TestPresetFiles::genresNotice() {
 }
 
 QTEST_GUILESS_MAIN(TestPresetFiles)
-#include "test_presetfiles.moc"
+#include "tst_presetfiles.moc"

@@ -553,4 +553,4 @@ void TestEndToEnd::terminationDuringTheStartNotice() {
 }
 
 QTEST_MAIN(TestEndToEnd)
-#include "test_endtoend.moc"
+#include "tst_endtoend.moc"

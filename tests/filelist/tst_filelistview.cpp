@@ -411,4 +411,4 @@ void TestFileListView::buttonHints() {
 }
 
 QTEST_MAIN(TestFileListView)
-#include "test_filelistview.moc"
+#include "tst_filelistview.moc"

@@ -230,4 +230,4 @@ void TestBatchRules::pager() {
 }
 
 QTEST_GUILESS_MAIN(TestBatchRules)
-#include "test_batchrules.moc"
+#include "tst_batchrules.moc"

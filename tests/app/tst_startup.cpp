@@ -543,4 +543,4 @@ void TestStartup::quitUnloadsOnce() {
 }
 
 QTEST_MAIN(TestStartup)
-#include "test_startup.moc"
+#include "tst_startup.moc"

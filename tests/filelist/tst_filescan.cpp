@@ -259,4 +259,4 @@ void TestFileScan::refusedPathsMessage() {
 }
 
 QTEST_GUILESS_MAIN(TestFileScan)
-#include "test_filescan.moc"
+#include "tst_filescan.moc"

@@ -259,4 +259,4 @@ void TestAppJobs::failuresAreShownAndTheWindowStaysUsable() {
 }
 
 QTEST_MAIN(TestAppJobs)
-#include "test_appjobs.moc"
+#include "tst_appjobs.moc"

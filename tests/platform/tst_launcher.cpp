@@ -189,4 +189,4 @@ void TestLauncher::runsJobScript() {
 }
 
 QTEST_GUILESS_MAIN(TestLauncher)
-#include "test_launcher.moc"
+#include "tst_launcher.moc"

@@ -432,4 +432,4 @@ void TestPresetEditing::namesAreControlsOfTheWindow() {
 }
 
 QTEST_MAIN(TestPresetEditing)
-#include "test_presetediting.moc"
+#include "tst_presetediting.moc"
