@@ -1,8 +1,8 @@
-#include "aboutwindow.h"
+#include "app/aboutwindow.h"
 
-#include "fonts.h"
+#include "app/fonts.h"
+#include "app/windowplacement.h"
 #include "settings/twips.h"
-#include "windowplacement.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -19,7 +19,7 @@ constexpr QRgb kLinkBlue = 0x0000ff;
 
 // The labels of the window, places and sizes in twips; index -1 for labels outside the
 // lblDescription array. Captions and tooltips of the link labels come from the build settings.
-struct LabelSpec {
+struct LabelRow {
     const char* name;
     int index;
     const char* caption;
@@ -27,7 +27,7 @@ struct LabelSpec {
     int left, top, width, height;
 };
 
-const LabelSpec kLabels[] = {
+const LabelRow kLabels[] = {
     {"lblDescription", 2, "Orvo frontend", "", 213, 240, 915, 195},
     {"lblVersion", -1, "version", "", 213, 480, 510, 195},
     {"lblDescription", 0, "by the Orvo frontend team", "Visit the Orvo frontend team's web site",
@@ -68,7 +68,7 @@ AboutWindow::AboutWindow(bool onTop, QWidget* parent, const AboutLinks& links)
     setModal(true);
     setFixedSize(TwipsToPixels(2115), TwipsToPixels(2730));
     setMouseTracking(true); // the background resets the highlights as the pointer crosses it
-    createControls();
+    CreateControls();
 
     version_->setText(
         QStringLiteral("version %1.%2").arg(ORVO_VERSION_MAJOR).arg(ORVO_VERSION_MINOR));
@@ -77,19 +77,19 @@ AboutWindow::AboutWindow(bool onTop, QWidget* parent, const AboutLinks& links)
         SetAlwaysOnTop(this, 1);
 }
 
-void AboutWindow::createControls() {
+void AboutWindow::CreateControls() {
     QList<QLabel*> labels;
-    for (const LabelSpec& spec : kLabels) {
-        auto* label = new QLabel(QString::fromUtf8(spec.caption), this);
-        label->setObjectName(spec.name);
+    for (const LabelRow& row : kLabels) {
+        auto* label = new QLabel(QString::fromUtf8(row.caption), this);
+        label->setObjectName(row.name);
         label->setTextFormat(Qt::PlainText); // the addresses are build settings, shown as typed
-        label->setToolTip(QString::fromUtf8(spec.tooltip));
-        label->setGeometry(TwipsToPixels(spec.left, spec.top, spec.width, spec.height));
+        label->setToolTip(QString::fromUtf8(row.tooltip));
+        label->setGeometry(TwipsToPixels(row.left, row.top, row.width, row.height));
         labels.append(label);
-        if (spec.index >= 0) {
-            label->setProperty("Index", spec.index);
-            descriptions_[spec.index] = label;
-        } else if (qstrcmp(spec.name, "lblVersion") == 0) {
+        if (row.index >= 0) {
+            label->setProperty("Index", row.index);
+            descriptions_[row.index] = label;
+        } else if (qstrcmp(row.name, "lblVersion") == 0) {
             version_ = label;
         }
     }
@@ -147,13 +147,13 @@ void AboutWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void AboutWindow::highlight(QLabel* label) {
+void AboutWindow::Highlight(QLabel* label) {
     SetTextColour(label, kLinkBlue);
     SetUnderline(label, true);
     label->setCursor(Qt::PointingHandCursor);
 }
 
-void AboutWindow::resetHighlights() {
+void AboutWindow::ResetHighlights() {
     for (int index : {1, 0, 3, 4}) {
         QLabel* label = descriptions_[index];
         SetTextColour(label, kBlack);
@@ -165,7 +165,7 @@ void AboutWindow::resetHighlights() {
 void AboutWindow::mouseMoveEvent(QMouseEvent* event) {
     // Only moves over the background itself arrive here: the link labels keep theirs, and the
     // other controls do not track the pointer, so moving onto them clears nothing.
-    resetHighlights();
+    ResetHighlights();
     QDialog::mouseMoveEvent(event);
 }
 
@@ -175,7 +175,7 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!label || !isLink(index))
         return QDialog::eventFilter(watched, event);
     if (event->type() == QEvent::MouseMove) {
-        highlight(label);
+        Highlight(label);
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease) {

@@ -48,9 +48,9 @@ protected:
 
 private:
     static bool isLink(int index) { return index != 2; }
-    void createControls();
-    void highlight(QLabel* label);
-    void resetHighlights();
+    void CreateControls();
+    void Highlight(QLabel* label);
+    void ResetHighlights();
     int indexOf(QObject* label) const;
 
     AboutLinks links_;

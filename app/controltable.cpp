@@ -1,4 +1,4 @@
-#include "controltable.h"
+#include "app/controltable.h"
 
 #include <QHash>
 
@@ -23,7 +23,7 @@ constexpr char kNewSchemeTip[] =
 constexpr char kOtherTip[] = "Use the Help button for a list of all options";
 
 // The top row of buttons and the input area: the window, Frame1 and Frame2.
-const ControlSpec kTopRowAndInput[] = {
+const ControlRow kTopRowAndInput[] = {
     {"cmdAdd", K::CommandButton, nullptr, "Add Files", "", 60, 60, 840, 375},
     {"cmdRmv", K::CommandButton, nullptr, "Remove", "", 900, 60, 840, 375},
     {"cmdClear", K::CommandButton, nullptr, "Clear", "", 1740, 60, 840, 375},
@@ -46,7 +46,7 @@ const ControlSpec kTopRowAndInput[] = {
 };
 
 // The "Tag" tab.
-const ControlSpec kTagTab[] = {
+const ControlRow kTagTab[] = {
     {"Label1", K::Label, "SSTab1", "Filename scheme:", "Generate tags from filenames", 120, 540,
      1275, 195},
     {"chkAuto", K::CheckBox, "SSTab1", "Auto", "Auto-detect the filename scheme", 1460, 540, 700,
@@ -94,7 +94,7 @@ const ControlSpec kTagTab[] = {
 };
 
 // The "Rename" tab.
-const ControlSpec kRenameTab[] = {
+const ControlRow kRenameTab[] = {
     {"optTag", K::OptionButton, "SSTab1", "Rename from tag", "", 120, 600, 1800, 195, kForm,
      kSelected},
     {"optName", K::OptionButton, "SSTab1", "Rename from filename", "", 2040, 600, 2300, 195},
@@ -130,7 +130,7 @@ const ControlSpec kRenameTab[] = {
 };
 
 // The "Playlist" tab; the children of its three frames are placed relative to their frame.
-const ControlSpec kPlaylistTab[] = {
+const ControlRow kPlaylistTab[] = {
     {"Frame4", K::Frame, "SSTab1", "Sorting method", "", 120, 480, 5655, 1100},
     {"Label6", K::Label, "Frame4", "Primary sort order:", "", 120, 340, 1260, 195},
     {"cmbMethod", K::ComboBox, "Frame4", "", "", 1950, 280, 1935, 315, kForm, StartValue::SortKeys},
@@ -181,15 +181,15 @@ const char* const kValueOrder[] = {
 };
 
 template <std::size_t N>
-void AppendTable(QList<ControlSpec>& all, const ControlSpec (&table)[N], int tab) {
-    for (ControlSpec spec : table) {
-        spec.tab = tab;
-        all.append(spec);
+void AppendTable(QList<ControlRow>& all, const ControlRow (&table)[N], int tab) {
+    for (ControlRow row : table) {
+        row.tab = tab;
+        all.append(row);
     }
 }
 
-QList<ControlSpec> BuildTableRows() {
-    QList<ControlSpec> rows;
+QList<ControlRow> BuildTableRows() {
+    QList<ControlRow> rows;
     AppendTable(rows, kTopRowAndInput, -1);
     AppendTable(rows, kTagTab, 0);
     AppendTable(rows, kRenameTab, 1);
@@ -197,19 +197,33 @@ QList<ControlSpec> BuildTableRows() {
     return rows;
 }
 
-QList<ControlSpec> BuildFormControls() {
-    const QList<ControlSpec>& tables = ControlTableRows();
-    QList<ControlSpec> all;
-    for (const ControlSpec& spec : tables) {
-        if (!HoldsValue(spec.kind))
-            all.append(spec);
+bool Named(const ControlRow& row, const char* name) {
+    return qstrcmp(row.name, name) == 0;
+}
+
+// A value control left out of kValueOrder would be neither kept by the settings nor read by a
+// job, and a name there that no table holds would be dropped; either stops the program at its
+// first look at the table.
+QList<ControlRow> BuildFormControls() {
+    const QList<ControlRow>& tables = ControlTableRows();
+    QList<ControlRow> all;
+    for (const ControlRow& row : tables) {
+        if (!HoldsValue(row.kind))
+            all.append(row);
     }
     for (const char* name : kValueOrder) {
-        const auto it = std::find_if(tables.cbegin(), tables.cend(), [name](const ControlSpec& s) {
-            return qstrcmp(s.name, name) == 0;
-        });
-        if (it != tables.cend())
-            all.append(*it);
+        const auto it = std::find_if(tables.cbegin(), tables.cend(),
+                                     [name](const ControlRow& row) { return Named(row, name); });
+        if (it == tables.cend() || !HoldsValue(it->kind))
+            qFatal("The order of the values names \"%s\", which is no value control", name);
+        all.append(*it);
+    }
+    for (const ControlRow& row : tables) {
+        const auto times = std::count_if(
+            all.cbegin(), all.cend(), [&row](const ControlRow& r) { return Named(r, row.name); });
+        if (times != 1)
+            qFatal("The control \"%s\" stands %d times in the window's collection", row.name,
+                   int(times));
     }
     return all;
 }
@@ -254,21 +268,21 @@ bool HoldsValue(ControlKind kind) {
     }
 }
 
-const QList<ControlSpec>& ControlTableRows() {
-    static const QList<ControlSpec> rows = BuildTableRows();
+const QList<ControlRow>& ControlTableRows() {
+    static const QList<ControlRow> rows = BuildTableRows();
     return rows;
 }
 
-const QList<ControlSpec>& FormControls() {
-    static const QList<ControlSpec> all = BuildFormControls();
+const QList<ControlRow>& FormControls() {
+    static const QList<ControlRow> all = BuildFormControls();
     return all;
 }
 
-const ControlSpec* FindControlSpec(const QString& name) {
-    static const QHash<QString, const ControlSpec*> byName = [] {
-        QHash<QString, const ControlSpec*> map;
-        for (const ControlSpec& spec : FormControls())
-            map.insert(QString::fromLatin1(spec.name), &spec);
+const ControlRow* FindControlRow(const QString& name) {
+    static const QHash<QString, const ControlRow*> byName = [] {
+        QHash<QString, const ControlRow*> map;
+        for (const ControlRow& row : FormControls())
+            map.insert(QString::fromLatin1(row.name), &row);
         return map;
     }();
     return byName.value(name, nullptr);

@@ -44,7 +44,7 @@ enum class StartValue {
 
 // One row of a control table: places and sizes are in twips, relative to the container. A control
 // on the tab control is placed relative to its top left corner, tab strip included.
-struct ControlSpec {
+struct ControlRow {
     const char* name;
     ControlKind kind;
     const char* container; // nullptr: the window's client area
@@ -61,15 +61,16 @@ struct ControlSpec {
 
 // Every control of the main window in the order of the tables: container before content, in
 // reading order within each container. This is also the order of creation and of the focus.
-const QList<ControlSpec>& ControlTableRows();
+const QList<ControlRow>& ControlTableRows();
 
 // Every control of the main window in the window's collection order: first the controls that
 // keep no value, container before content, then the 48 value controls in the order in which the
-// settings file stores and restores them.
-const QList<ControlSpec>& FormControls();
+// settings file stores and restores them. A value control missing from that order, or a name
+// there that is no value control, stops the program.
+const QList<ControlRow>& FormControls();
 
 // The row of the named control, or nullptr.
-const ControlSpec* FindControlSpec(const QString& name);
+const ControlRow* FindControlRow(const QString& name);
 
 // The 148 genre names and the 20 sort keys, in list order.
 const QStringList& GenreNames();

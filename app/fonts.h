@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controltable.h"
+#include "app/controltable.h"
 
 #include <QFont>
 

@@ -1,14 +1,14 @@
-#include "formsettings.h"
+#include "app/formsettings.h"
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 namespace orvo {
 
 WidgetForm MainWindowForm(MainWindow& window) {
     QList<WidgetFormEntry> entries;
     entries.reserve(window.controls().size());
-    for (const MainWindow::FormControl& control : window.controls())
-        entries.append({control.widget, QString::fromLatin1(TypeName(control.spec->kind))});
+    for (const MainWindow::WindowControl& control : window.controls())
+        entries.append({control.widget, QString::fromLatin1(TypeName(control.row->kind))});
     return WidgetForm(&window, window.objectName(), entries);
 }
 

@@ -1,4 +1,4 @@
-#include "indicatorstyle.h"
+#include "app/indicatorstyle.h"
 
 #include <QApplication>
 #include <QPointer>

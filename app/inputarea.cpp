@@ -3,11 +3,11 @@
 // browsers. The list itself (rows, the Delete key, drops) lives in the file list view; the
 // handlers here only hand the window's choices to it.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "filedialogs.h"
-#include "filelistview.h"
-#include "paths.h"
+#include "filelist/filedialogs.h"
+#include "filelist/filelistview.h"
+#include "filelist/paths.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -56,7 +56,7 @@ void ShowInputArea(MainWindow& window, bool directoryMode) {
 
 } // namespace
 
-void MainWindow::connectInputArea() {
+void MainWindow::ConnectInputArea() {
     connect(control<QPushButton>("cmdAdd"), &QPushButton::clicked, this, &MainWindow::cmdAdd_Click);
     connect(control<QPushButton>("cmdRmv"), &QPushButton::clicked, this, &MainWindow::cmdRmv_Click);
     connect(control<QPushButton>("cmdClear"), &QPushButton::clicked, this,

@@ -1,10 +1,10 @@
-#include "commandline.h"
-#include "fonts.h"
-#include "helpers.h"
-#include "mainwindow.h"
+#include "app/commandline.h"
+#include "app/fonts.h"
+#include "app/mainwindow.h"
+#include "app/terminationsignals.h"
+#include "app/windowicon.h"
+#include "base/apptitle.h"
 #include "platform/launcher.h"
-#include "terminationsignals.h"
-#include "windowicon.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,19 +1,22 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "aboutwindow.h"
-#include "dropdowncombobox.h"
-#include "filelistview.h"
-#include "fonts.h"
-#include "helpers.h"
-#include "indicatorstyle.h"
-#include "presetediting.h"
-#include "pushcheckbox.h"
-#include "resizelayout.h"
+#include "app/aboutwindow.h"
+#include "app/fonts.h"
+#include "app/indicatorstyle.h"
+#include "app/interlocks.h"
+#include "app/pushcheckbox.h"
+#include "app/resizelayout.h"
+#include "app/tabcontrol.h"
+#include "app/windowicon.h"
+#include "app/windowplacement.h"
+#include "base/apptitle.h"
+#include "base/tempfolder.h"
+#include "filelist/filelistview.h"
+#include "presets/dropdowncombobox.h"
+#include "presets/presetediting.h"
+#include "settings/formstate.h"
 #include "settings/twips.h"
 #include "settings/widgetcontrol.h"
-#include "tabcontrol.h"
-#include "windowicon.h"
-#include "windowplacement.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -41,9 +44,14 @@ void ShowMessageBox(QWidget* parent, const QString& text, MainWindow::MessageKin
     box.exec();
 }
 
-QWidget* NewWidget(const ControlSpec& spec, QWidget* parent) {
-    const QString caption = QString::fromUtf8(spec.caption);
-    switch (spec.kind) {
+// A control of the window as the settings engine sees it.
+WidgetControl SettingsControl(QWidget* widget, const ControlRow& row) {
+    return WidgetControl(widget, QString::fromLatin1(TypeName(row.kind)));
+}
+
+QWidget* NewWidget(const ControlRow& row, QWidget* parent) {
+    const QString caption = QString::fromUtf8(row.caption);
+    switch (row.kind) {
     case ControlKind::CommandButton:
         return new QPushButton(caption, parent);
     case ControlKind::CheckBox:
@@ -69,12 +77,12 @@ QWidget* NewWidget(const ControlSpec& spec, QWidget* parent) {
 }
 
 // The start value of a control, set before any rule is connected, so that no rule runs for it.
-void SetStartValue(const ControlSpec& spec, QWidget* widget) {
-    if (spec.start == StartValue::Selected) {
+void SetStartValue(const ControlRow& row, QWidget* widget) {
+    if (row.start == StartValue::Selected) {
         static_cast<QRadioButton*>(widget)->setChecked(true);
-    } else if (spec.start == StartValue::Genres || spec.start == StartValue::SortKeys) {
+    } else if (row.start == StartValue::Genres || row.start == StartValue::SortKeys) {
         auto* combo = static_cast<QComboBox*>(widget);
-        combo->addItems(spec.start == StartValue::Genres ? GenreNames() : SortKeys());
+        combo->addItems(row.start == StartValue::Genres ? GenreNames() : SortKeys());
         combo->setCurrentIndex(-1); // the list is there, the text starts empty
     }
 }
@@ -95,38 +103,38 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     setMinimumSize(client);
     resize(client);
 
-    createControls();
+    CreateControls();
     // Files mode is the start value: the list is shown, the directory frame lies hidden over it.
     ApplyInputMode();
-    connectCommands();
-    connectInterlocks();
-    connectInputArea();
+    ConnectCommands();
+    ConnectInterlocks(*this);
+    ConnectInputArea();
     ConnectPresetEditing(this);
 }
 
-void MainWindow::createControls() {
-    for (const ControlSpec& spec : ControlTableRows())
-        byName_.insert(QString::fromLatin1(spec.name), createControl(spec));
-    for (const ControlSpec& spec : FormControls())
-        controls_.append({&spec, byName_.value(QString::fromLatin1(spec.name))});
+void MainWindow::CreateControls() {
+    for (const ControlRow& row : ControlTableRows())
+        byName_.insert(QString::fromLatin1(row.name), CreateControl(row));
+    for (const ControlRow& row : FormControls())
+        controls_.append({&row, byName_.value(QString::fromLatin1(row.name))});
 }
 
-QWidget* MainWindow::containerOf(const ControlSpec& spec) const {
-    if (!spec.container)
+QWidget* MainWindow::ContainerOf(const ControlRow& row) const {
+    if (!row.container)
         return const_cast<MainWindow*>(this);
-    if (qstrcmp(spec.container, "SSTab1") == 0)
-        return tabControl()->page(spec.tab);
-    return control(QString::fromLatin1(spec.container));
+    if (qstrcmp(row.container, "SSTab1") == 0)
+        return tabControl()->page(row.tab);
+    return control(QString::fromLatin1(row.container));
 }
 
-QWidget* MainWindow::createControl(const ControlSpec& spec) {
-    QWidget* widget = NewWidget(spec, containerOf(spec));
-    widget->setObjectName(spec.name);
-    widget->setToolTip(QString::fromUtf8(spec.tooltip));
-    if (spec.font != FontKind::Form)
-        widget->setFont(FontFor(spec.font));
-    widget->setGeometry(TwipsToPixels(spec.left, spec.top, spec.width, spec.height));
-    if (spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::OptionButton)
+QWidget* MainWindow::CreateControl(const ControlRow& row) {
+    QWidget* widget = NewWidget(row, ContainerOf(row));
+    widget->setObjectName(row.name);
+    widget->setToolTip(QString::fromUtf8(row.tooltip));
+    if (row.font != FontKind::Form)
+        widget->setFont(FontFor(row.font));
+    widget->setGeometry(TwipsToPixels(row.left, row.top, row.width, row.height));
+    if (row.kind == ControlKind::CheckBox || row.kind == ControlKind::OptionButton)
         widget->setStyle(IndicatorStyle::instance());
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setTextFormat(Qt::PlainText);
@@ -134,8 +142,19 @@ QWidget* MainWindow::createControl(const ControlSpec& spec) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->resize(label->sizeHint().width(), label->height());
     }
-    SetStartValue(spec, widget);
+    SetStartValue(row, widget);
     return widget;
+}
+
+QWidget* MainWindow::control(const QString& name) const {
+    QWidget* widget = byName_.value(name);
+    if (!widget)
+        qFatal("The main window has no control named \"%s\"", qPrintable(name));
+    return widget;
+}
+
+void MainWindow::StopForControlClass(const QString& name, const char* className) {
+    qFatal("The control \"%s\" of the main window is no %s", qPrintable(name), className);
 }
 
 FileListView* MainWindow::fileList() const {
@@ -146,32 +165,35 @@ TabControl* MainWindow::tabControl() const {
     return control<TabControl>("SSTab1");
 }
 
+bool MainWindow::isChecked(const char* name) const {
+    return control<QCheckBox>(name)->checkState() == Qt::Checked;
+}
+
+bool MainWindow::isSelected(const char* name) const {
+    return control<QRadioButton>(name)->isChecked();
+}
+
+// The job reads each value, and gets its cleaned texts back, as the settings file keeps it: a check
+// box as 0, 1 or 2, an option button as true or false, a text as the control shows it.
 JobInput MainWindow::jobInput() const {
     JobInput input;
-    for (const FormControl& c : controls_) {
-        const QString name = QString::fromLatin1(c.spec->name);
-        if (auto* check = qobject_cast<QCheckBox*>(c.widget))
-            input.controls.set(name, CheckBoxValue(check->checkState()));
-        else if (auto* option = qobject_cast<QRadioButton*>(c.widget))
-            input.controls.set(name, option->isChecked());
-        else if (auto* text = qobject_cast<QLineEdit*>(c.widget))
-            input.controls.set(name, text->text());
-        else if (auto* combo = qobject_cast<QComboBox*>(c.widget))
-            input.controls.set(name, combo->currentText());
+    for (const WindowControl& c : controls_) {
+        const QVariant value = ControlValue(SettingsControl(c.widget, *c.row));
+        if (value.isValid())
+            input.controls.set(QString::fromLatin1(c.row->name), value);
     }
     input.files = fileList()->items();
     input.currentTab = tabControl()->currentTab();
     return input;
 }
 
-void MainWindow::setControlText(const QString& name, const QString& text) {
-    if (auto* edit = control<QLineEdit>(name))
-        edit->setText(text);
-    else if (auto* combo = control<QComboBox>(name))
-        combo->setEditText(text);
+void MainWindow::SetControlText(const QString& name, const QString& text) {
+    QWidget* widget = control(name); // stops on a name the window lacks
+    WidgetControl target = SettingsControl(widget, *FindControlRow(name));
+    SetControlValue(target, text);
 }
 
-void MainWindow::connectCommands() {
+void MainWindow::ConnectCommands() {
     connect(control<QPushButton>("cmdGo"), &QPushButton::clicked, this, &MainWindow::cmdGo_Click);
     connect(control<QPushButton>("cmdView"), &QPushButton::clicked, this,
             &MainWindow::cmdView_Click);
@@ -181,14 +203,15 @@ void MainWindow::connectCommands() {
             &MainWindow::cmdAbout_Click);
     connect(control<QCheckBox>("chkOntop"), &QCheckBox::stateChanged, this,
             &MainWindow::chkOntop_Click);
-    connect(tabControl(), &TabControl::tabChanged, this, &MainWindow::SSTab1_Click);
+    connect(control<QPushButton>("cmdClearAll"), &QPushButton::clicked, this,
+            &MainWindow::cmdClearAll_Click);
 }
 
 // Go, View and Help: the job layer plans, the window writes the cleaned texts back into their
 // controls (also when the plan stops with a message), then shows the message or carries it out.
 void MainWindow::RunJob(const JobPlan& plan) {
     for (const auto& [name, text] : plan.cleanedTexts)
-        setControlText(name, text);
+        SetControlText(name, text);
     if (!plan.message.isEmpty()) {
         showMessage_(plan.message, MessageKind::Notice);
         return;
@@ -239,6 +262,17 @@ void MainWindow::cmdAbout_Click() {
 
 void MainWindow::chkOntop_Click() {
     SetAlwaysOnTop(this, isChecked("chkOntop") ? 1 : 0);
+}
+
+// "Clear all fields" empties the tag fields of the "Tag" tab, in this order; the genre list keeps
+// its entries, and the scheme, the other options and the check boxes stay as they are.
+void MainWindow::cmdClearAll_Click() {
+    for (const char* name : {"txtArtist", "txtAlbum", "txtTitle", "txtYear", "txtComment",
+                             "cmbGenre", "txtUser1", "txtUser2"}) {
+        if (auto* genre = qobject_cast<QComboBox*>(control(name)))
+            genre->setCurrentIndex(-1); // an empty text matches no entry
+        SetControlText(name, QString());
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controltable.h"
-#include "jobframe.h"
+#include "app/controltable.h"
+#include "jobs/jobframe.h"
 
 #include <QHash>
 #include <QUrl>
@@ -16,8 +16,9 @@ class Launcher;
 class TabControl;
 
 // The main window frmMain: every control of the control tables, made in a loop and reachable by
-// its name, the option interlocks, the tab switch, the resize layout, "On Top", and the Go, View,
-// Help and About buttons.
+// its name, the resize layout, "On Top", and the Go, View, Help, About and "Clear all fields"
+// buttons. The option interlocks and the tab switch live in interlocks.cpp, the input area in
+// inputarea.cpp, the load and unload in startup.cpp.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -29,8 +30,8 @@ public:
     using MessageFunction = std::function<void(const QString& text, MessageKind kind)>;
     using LinkOpener = std::function<void(const QUrl& target)>;
 
-    struct FormControl {
-        const ControlSpec* spec;
+    struct WindowControl {
+        const ControlRow* row;
         QWidget* widget;
     };
 
@@ -38,10 +39,16 @@ public:
     explicit MainWindow(Launcher& launcher, QWidget* parent = nullptr);
 
     // Every control in the window's collection order (FormControls()).
-    const QList<FormControl>& controls() const { return controls_; }
-    QWidget* control(const QString& name) const { return byName_.value(name); }
+    const QList<WindowControl>& controls() const { return controls_; }
+    // The control of the name. A name the window lacks, or a control of another class than the
+    // one asked for, stops the program with the name: a mistyped name is a fault to be seen at
+    // once, not a rule that quietly never runs.
+    QWidget* control(const QString& name) const;
     template <class T> T* control(const QString& name) const {
-        return qobject_cast<T*>(control(name));
+        T* widget = qobject_cast<T*>(control(name));
+        if (!widget)
+            StopForControlClass(name, T::staticMetaObject.className());
+        return widget;
     }
     FileListView* fileList() const;
     TabControl* tabControl() const;
@@ -81,19 +88,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void createControls();
-    QWidget* createControl(const ControlSpec& spec);
-    QWidget* containerOf(const ControlSpec& spec) const;
-    void connectCommands();
-    void connectInterlocks();
-    void connectInputArea();
-
-    // Small accessors for the rules below.
-    void setChecked(const char* name, bool checked);
-    void enableControls(std::initializer_list<const char*> names, bool enabled);
-    void showControls(std::initializer_list<const char*> names, bool visible);
-    void setControlText(const QString& name, const QString& text);
-    void setRemovalSetEnabled(const char* otherRemoval, bool enabled);
+    [[noreturn]] static void StopForControlClass(const QString& name, const char* className);
+    void CreateControls();
+    QWidget* CreateControl(const ControlRow& row);
+    QWidget* ContainerOf(const ControlRow& row) const;
+    void ConnectCommands();
+    void ConnectInputArea();
+    void SetControlText(const QString& name, const QString& text);
 
     // The window's own events.
     void Form_Unload();
@@ -103,7 +104,7 @@ private:
     void cmdHelp_Click();
     void cmdAbout_Click();
     void chkOntop_Click();
-    void SSTab1_Click(int previousTab);
+    void cmdClearAll_Click();
     void RunJob(const JobPlan& plan);
 
     // The input area: the file list's buttons and hints, the input mode, the folder browsers.
@@ -117,31 +118,8 @@ private:
     void cmdBrowseInput_Click();
     void cmdBrowse_Click();
 
-    // The option interlocks, one per control.
-    void chkApe2_Click();
-    void chkOldType_Click();
-    void chkCaps_Click();
-    void chkCapsFirst_Click();
-    void chkAuto_Click();
-    void chkCustom_Click();
-    void chkRemove_Click();
-    void chkRmvID3v2_Click();
-    void chkCapsRename_Click();
-    void chkCapsRenameFirst_Click();
-    void chkAutoRename_Click();
-    void chkCustomRename_Click();
-    void chkSecond_Click();
-    void optTag_Click();
-    void optName_Click();
-    void optPlaylist_Click();
-    void optOneplaylist_Click();
-    void optPlaylists_Click();
-    void optNameTags_Click();
-    void optNameDir_Click();
-    void optNameCustom_Click();
-
     Launcher& launcher_;
-    QList<FormControl> controls_;
+    QList<WindowControl> controls_;
     QHash<QString, QWidget*> byName_;
     MessageFunction showMessage_;
     LinkOpener openLink_;

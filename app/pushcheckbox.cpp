@@ -1,4 +1,4 @@
-#include "pushcheckbox.h"
+#include "app/pushcheckbox.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

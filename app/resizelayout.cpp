@@ -1,4 +1,4 @@
-#include "resizelayout.h"
+#include "app/resizelayout.h"
 
 #include "settings/twips.h"
 

@@ -3,15 +3,15 @@
 // visible states follow; closing the window by any means saves the settings and the preset lists
 // once.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "formsettings.h"
-#include "presetcombos.h"
-#include "presetlists.h"
+#include "app/formsettings.h"
+#include "app/tabcontrol.h"
+#include "app/windowplacement.h"
+#include "presets/presetcombos.h"
+#include "presets/presetlists.h"
 #include "settings/formstate.h"
 #include "settings/settingslocation.h"
-#include "tabcontrol.h"
-#include "windowplacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

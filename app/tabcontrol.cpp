@@ -1,4 +1,4 @@
-#include "tabcontrol.h"
+#include "app/tabcontrol.h"
 
 #include <QEvent>
 #include <QStyleOptionTabWidgetFrame>
@@ -17,7 +17,7 @@ TabControl::TabControl(const QStringList& captions, QWidget* parent)
     bar_->setDrawBase(false);
     bar_->setExpanding(false);
     bar_->raise(); // the pages lie under the strip, which must keep the clicks
-    connect(bar_, &QTabBar::currentChanged, this, &TabControl::showPage);
+    connect(bar_, &QTabBar::currentChanged, this, &TabControl::ShowPage);
 }
 
 int TabControl::currentTab() const {
@@ -28,7 +28,7 @@ void TabControl::setCurrentTab(int tab) {
     bar_->setCurrentIndex(tab);
 }
 
-void TabControl::showPage(int tab) {
+void TabControl::ShowPage(int tab) {
     const int previous = shown_;
     if (tab < 0 || tab == previous)
         return;
@@ -41,15 +41,15 @@ void TabControl::showPage(int tab) {
 bool TabControl::event(QEvent* event) {
     // The strip asks for a new height when its font or style changes.
     if (event->type() == QEvent::LayoutRequest)
-        layoutPane();
+        LayoutPane();
     return QWidget::event(event);
 }
 
 void TabControl::resizeEvent(QResizeEvent*) {
-    layoutPane();
+    LayoutPane();
 }
 
-void TabControl::layoutPane() {
+void TabControl::LayoutPane() {
     bar_->setGeometry(0, 0, width(), bar_->sizeHint().height());
     for (QWidget* page : pages_)
         page->setGeometry(rect());

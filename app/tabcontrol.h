@@ -33,8 +33,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void showPage(int tab);
-    void layoutPane();
+    void ShowPage(int tab);
+    void LayoutPane();
 
     QTabBar* bar_;
     std::array<QWidget*, kTabCount> pages_{};

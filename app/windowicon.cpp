@@ -1,4 +1,4 @@
-#include "windowicon.h"
+#include "app/windowicon.h"
 
 namespace orvo {
 

@@ -1,4 +1,4 @@
-#include "commandsearch.h"
+#include "batch/commandsearch.h"
 
 #include <QDir>
 #include <QFileInfo>

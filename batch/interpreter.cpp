@@ -1,9 +1,9 @@
-#include "interpreter.h"
+#include "batch/interpreter.h"
 
-#include "commandsearch.h"
-#include "lineparser.h"
-#include "pager.h"
-#include "terminal.h"
+#include "batch/commandsearch.h"
+#include "batch/lineparser.h"
+#include "batch/pager.h"
+#include "batch/terminal.h"
 
 #include <QDir>
 #include <QFileInfo>

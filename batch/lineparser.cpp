@@ -1,4 +1,4 @@
-#include "lineparser.h"
+#include "batch/lineparser.h"
 
 namespace orvo {
 

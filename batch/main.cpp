@@ -1,8 +1,8 @@
 // orvo-batch SCRIPT: runs a job script of Orvo frontend in the terminal it was started in.
 // orvo-batch --help, orvo-batch --version: what they say (a script of that name is ./--help).
 
-#include "interpreter.h"
-#include "terminal.h"
+#include "batch/interpreter.h"
+#include "batch/terminal.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "pager.h"
+#include "batch/pager.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "batch/terminal.h"
 
 #include <cerrno>
 #include <csignal>

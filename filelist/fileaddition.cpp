@@ -1,8 +1,9 @@
-#include "fileaddition.h"
+#include "filelist/fileaddition.h"
 
-#include "folderscan.h"
-#include "helpers.h"
-#include "paths.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "filelist/folderscan.h"
+#include "filelist/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "jobframe.h"
+#include "base/filelistitem.h"
 
 #include <QList>
 #include <QString>

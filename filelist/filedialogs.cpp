@@ -1,6 +1,6 @@
-#include "filedialogs.h"
+#include "filelist/filedialogs.h"
 
-#include "filelistview.h"
+#include "filelist/filelistview.h"
 
 #include <QDir>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileaddition.h"
+#include "filelist/fileaddition.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fileaddition.h"
-#include "filelistmodel.h"
+#include "filelist/fileaddition.h"
+#include "filelist/filelistmodel.h"
 
 #include <QTreeView>
 

@@ -1,6 +1,6 @@
-#include "folderscan.h"
+#include "filelist/folderscan.h"
 
-#include "helpers.h"
+#include "base/paths.h"
 
 #include <QDirIterator>
 

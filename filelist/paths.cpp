@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "filelist/paths.h"
 
 namespace orvo {
 

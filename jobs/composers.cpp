@@ -1,6 +1,7 @@
-#include "composers.h"
+#include "jobs/composers.h"
 
-#include "helpers.h"
+#include "base/text.h"
+#include "jobs/jobtext.h"
 
 #include <array>
 #include <utility>

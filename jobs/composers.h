@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlvalues.h"
+#include "jobs/controlvalues.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,9 @@
-#include "jobframe.h"
+#include "jobs/jobframe.h"
 
-#include "composers.h"
-#include "helpers.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "jobs/composers.h"
+#include "jobs/jobtext.h"
 #include "platform/launcher.h"
 
 #include <QDir>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "controlvalues.h"
-#include "osversion.h"
+#include "base/filelistitem.h"
+#include "jobs/controlvalues.h"
+#include "jobs/osversion.h"
 
 #include <QList>
 #include <QPair>
@@ -13,15 +14,6 @@ class Launcher;
 
 inline constexpr char kNoFilesMessage[] = "Nothing to do! Please select some files.";
 inline constexpr char kNoFolderMessage[] = "Nothing to do! Please select a directory.";
-
-// One row of the file list: the folder that holds the file, ending in the separator (the tag),
-// and the file's name (the text). Tag followed by text is the full path.
-struct FileListItem {
-    QString tag;
-    QString text;
-    QString path() const { return tag + text; }
-    bool operator==(const FileListItem&) const = default;
-};
 
 // What a job reads of the window: the control values by name, the rows of the file list in list
 // order, and the current tab (0 "Tag", 1 "Rename", 2 "Playlist").

@@ -1,4 +1,4 @@
-#include "osversion.h"
+#include "jobs/osversion.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "dropdowncombobox.h"
+#include "presets/dropdowncombobox.h"
 
 #include <QLineEdit>
 
@@ -14,11 +14,11 @@ DropDownComboBox::DropDownComboBox(QWidget* parent) : QComboBox(parent) {
     setLineEdit(edit);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         if (indexBeforeEditEnds_ < 0 && currentIndex() >= 0)
-            keepTypedText(edit->text());
+            KeepTypedText(edit->text());
     });
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
-    connect(edit, &QLineEdit::textEdited, this, &DropDownComboBox::forgetSelection);
+    connect(edit, &QLineEdit::textEdited, this, &DropDownComboBox::ForgetSelection);
 }
 
 void DropDownComboBox::showPopup() {
@@ -26,13 +26,13 @@ void DropDownComboBox::showPopup() {
     QComboBox::showPopup();
 }
 
-void DropDownComboBox::forgetSelection() {
+void DropDownComboBox::ForgetSelection() {
     if (currentIndex() >= 0)
-        keepTypedText(lineEdit()->text());
+        KeepTypedText(lineEdit()->text());
 }
 
 // Clearing the selection also clears the edit field, so the text is put back in place.
-void DropDownComboBox::keepTypedText(const QString& typed) {
+void DropDownComboBox::KeepTypedText(const QString& typed) {
     QLineEdit* edit = lineEdit();
     const int cursor = edit->cursorPosition();
     setCurrentIndex(-1);

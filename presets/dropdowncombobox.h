@@ -22,8 +22,8 @@ Q_SIGNALS:
     void droppingDown();
 
 private:
-    void forgetSelection();
-    void keepTypedText(const QString& typed);
+    void ForgetSelection();
+    void KeepTypedText(const QString& typed);
 
     int indexBeforeEditEnds_ = -1;
 };

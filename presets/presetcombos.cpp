@@ -1,7 +1,7 @@
-#include "presetcombos.h"
+#include "presets/presetcombos.h"
 
-#include "presetfile.h"
-#include "presetlists.h"
+#include "presets/presetfile.h"
+#include "presets/presetlists.h"
 
 #include <QComboBox>
 

@@ -1,14 +1,13 @@
-#include "presetediting.h"
+#include "presets/presetediting.h"
 
-#include "dropdowncombobox.h"
-#include "helpers.h"
-#include "presetcombos.h"
+#include "base/text.h"
+#include "presets/dropdowncombobox.h"
+#include "presets/presetcombos.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QLineEdit>
 
 #include <algorithm>
 
@@ -74,18 +73,6 @@ void FitDropDownWidth(QComboBox* combo) {
     combo->view()->setMinimumWidth(widest + 30);
 }
 
-void ClearAllFields(QWidget* form) {
-    for (const char* name : kClearedFields) {
-        QWidget* field = form->findChild<QWidget*>(QString::fromLatin1(name));
-        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
-            edit->clear();
-        } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
-            combo->setCurrentIndex(-1); // an empty text matches no entry
-            combo->setEditText(QString());
-        }
-    }
-}
-
 void ConnectPresetEditing(QWidget* form) {
     const auto connectClick = [form](const char* name, auto action) {
         if (auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(name)))
@@ -95,7 +82,6 @@ void ConnectPresetEditing(QWidget* form) {
         connectClick(button.buttonName, [form, &button] { ClickAddPreset(form, button); });
     for (const RemovePresetButton& button : kRemovePresetButtons)
         connectClick(button.buttonName, [form, &button] { ClickRemovePreset(form, button); });
-    connectClick("cmdClearAll", [form] { ClearAllFields(form); });
     for (const char* name : kFittedDropDowns) {
         auto* combo = form->findChild<DropDownComboBox*>(QString::fromLatin1(name));
         if (combo)

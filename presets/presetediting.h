@@ -66,11 +66,6 @@ inline constexpr std::array<RemovePresetButton, 6> kRemovePresetButtons{{
 inline constexpr std::array<const char*, 5> kFittedDropDowns{
     {"cmbPreset", "cmbOld", "cmbNew", "cmbOther", "cmbOtherRename"}};
 
-// The texts that "Clear all fields" empties, in this order.
-inline constexpr std::array<const char*, 8> kClearedFields{{"txtArtist", "txtAlbum", "txtTitle",
-                                                            "txtYear", "txtComment", "cmbGenre",
-                                                            "txtUser1", "txtUser2"}};
-
 // The source's edit text, without blanks at either end, appended to each target. Nothing is
 // tested: an empty text gives an empty entry and a duplicate is added again. Edit texts and
 // selections stay.
@@ -90,12 +85,8 @@ void ClickRemovePreset(QWidget* form, const RemovePresetButton& button);
 // box's font, plus 30 pixels. The list never opens narrower than the box itself.
 void FitDropDownWidth(QComboBox* combo);
 
-// "Clear all fields": empties the texts of kClearedFields in order; the genre list keeps its
-// entries.
-void ClearAllFields(QWidget* form);
-
-// Connects the form's twelve preset buttons and cmdClearAll to their actions and, where the
-// combo boxes of kFittedDropDowns are DropDownComboBoxes, their drop-down to FitDropDownWidth.
+// Connects the form's twelve preset buttons to their actions and, where the combo boxes of
+// kFittedDropDowns are DropDownComboBoxes, their drop-down to FitDropDownWidth.
 // Controls are found by name; a missing one is left out.
 void ConnectPresetEditing(QWidget* form);
 

@@ -1,7 +1,8 @@
-#include "presetfile.h"
+#include "presets/presetfile.h"
 
-#include "jobs/eightbittext.h"
-#include "jobs/helpers.h"
+#include "base/eightbittext.h"
+#include "base/paths.h"
+#include "base/text.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "presetlists.h"
+#include "presets/presetlists.h"
 
-#include "jobs/helpers.h"
+#include "base/paths.h"
 
 #include <QFileInfo>
 

@@ -46,20 +46,16 @@ const QString kTreeType = QStringLiteral("CcXploreTreeView");
 const QString kListType = QStringLiteral("CcXploreListView");
 const QString kAnyFile = QStringLiteral("*.*");
 
-QString TextOf(const FormControl& control, const QString& property) {
-    const QVariant value = control.Property(property);
-    return value.isValid() ? IniValueText(value) : QString();
-}
-
 // A text box shown with a password character never keeps its text, nor any text box when texts
 // are not to be kept. A password character that cannot be read counts as one.
-QString SavedValue(const FormControl& control, const ValueRule& rule, bool saveTexts) {
+QString SavedValue(const FormControl& control, bool saveTexts) {
     if (control.TypeName() == u"TextBox") {
         const QVariant password = control.Property(QStringLiteral("PasswordChar"));
         if (!saveTexts || !password.isValid() || !password.toString().isEmpty())
             return {};
     }
-    return TextOf(control, QString::fromUtf16(rule.property));
+    const QVariant value = ControlValue(control);
+    return value.isValid() ? IniValueText(value) : QString();
 }
 
 // The explorer controls' keys always use the plain stem, also inside a control array.
@@ -93,10 +89,9 @@ void SaveControl(FormControl& control, const QString& formName, const QString& f
             SavePattern(control, stem, fileName);
         return;
     }
-    const ValueRule* rule = RuleFor(type);
-    if (!rule)
+    if (!RuleFor(type))
         return;
-    const QString value = SavedValue(control, *rule, saveTexts);
+    const QString value = SavedValue(control, saveTexts);
     // Texts are written also when empty, so an earlier text (or a password) is wiped.
     if (type == u"TextBox" || type == u"ComboBox" || !value.isEmpty())
         WriteKey(fileName, ControlData(), KeyStem(formName, control) + QStringLiteral(".Value"),
@@ -143,6 +138,16 @@ void LoadControl(FormControl& control, const QString& formName, const QString& f
 }
 
 } // namespace
+
+QVariant ControlValue(const FormControl& control) {
+    const ValueRule* rule = RuleFor(control.TypeName());
+    return rule ? control.Property(QString::fromUtf16(rule->property)) : QVariant();
+}
+
+bool SetControlValue(FormControl& control, const QVariant& value) {
+    const ValueRule* rule = RuleFor(control.TypeName());
+    return rule && control.SetProperty(QString::fromUtf16(rule->property), value);
+}
 
 void SaveControlValues(Form& form, const QString& fileName, bool saveTexts) {
     const QString formName = form.Name();

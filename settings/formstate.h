@@ -3,6 +3,7 @@
 #include "settings/form.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace orvo {
 
@@ -36,6 +37,13 @@ void SaveControlValues(Form& form, const QString& fileName, bool saveTexts);
 // Applies the stored values in control order through SetProperty, so each control's change
 // reactions run in that order. An option button not stored as exactly "True" is cleared.
 void LoadControlValues(Form& form, const QString& fileName);
+
+// The one value of a control that SaveControlValues keeps under ".Value": a check box's, option
+// button's, scroll bar's or slider's Value, a text box's or combo box's Text, a folder or drive
+// control's folder or drive. Invalid for a type that keeps none. A window that reads or writes a
+// control's value for a purpose of its own goes through these, so the value has one rule.
+QVariant ControlValue(const FormControl& control);
+bool SetControlValue(FormControl& control, const QVariant& value);
 
 // Geometry, then layout, then values; an empty file name stands for the settings file.
 void SaveFormState(Form& form, const QString& fileName, bool saveTexts);

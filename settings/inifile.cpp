@@ -3,7 +3,7 @@
 #include "settings/settingslocation.h"
 #include "settings/valuetext.h"
 
-#include "jobs/eightbittext.h"
+#include "base/eightbittext.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "settings/settingslocation.h"
 
-#include "jobs/helpers.h"
+#include "base/apptitle.h"
 
 #include <QCoreApplication>
 #include <QDir>

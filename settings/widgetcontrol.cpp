@@ -29,9 +29,13 @@ std::optional<int> WholeNumber(const QVariant& value) {
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
+// 0 unchecked, 1 checked, 2 grayed, as the settings file and the job code count it: Qt numbers
+// partly checked 1 and checked 2.
 QVariant CheckBoxValue(QWidget* widget) {
-    if (auto* box = qobject_cast<QCheckBox*>(widget))
-        return orvo::CheckBoxValue(box->checkState());
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        const Qt::CheckState state = box->checkState();
+        return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
+    }
     if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->isCheckable())
         return button->isChecked() ? 1 : 0;
     return {};
@@ -241,10 +245,6 @@ QMetaProperty MetaProperty(const QObject* object, const QString& name) {
 }
 
 } // namespace
-
-int CheckBoxValue(Qt::CheckState state) {
-    return state == Qt::Checked ? 1 : state == Qt::PartiallyChecked ? 2 : 0;
-}
 
 WidgetControl::WidgetControl(QWidget* widget, QString typeName, std::optional<int> index)
     : widget_(widget), typeName_(std::move(typeName)), index_(index) {}

@@ -7,10 +7,6 @@
 
 namespace orvo {
 
-// A check box's value as the settings file and the job code count it: 0 unchecked, 1 checked,
-// 2 grayed (Qt numbers partly checked 1 and checked 2).
-int CheckBoxValue(Qt::CheckState state);
-
 // One widget as a control of the settings engine. The type name says which kind of control the
 // widget stands for; the properties the engine asks for are mapped onto the widget:
 //   "CheckBox"      QCheckBox: Value 0 unchecked, 1 checked, 2 partly checked (another checkable

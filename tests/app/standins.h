@@ -2,10 +2,10 @@
 
 // Stand-ins and helpers shared by the window tests.
 
-#include "controltable.h"
-#include "mainwindow.h"
+#include "app/controltable.h"
+#include "app/mainwindow.h"
+#include "app/tabcontrol.h"
 #include "platform/launcher.h"
-#include "tabcontrol.h"
 
 #include <QAbstractButton>
 #include <QStringList>
@@ -29,12 +29,12 @@ public:
 // Selects the tab the control lives on, then clicks it as a user would: on the indicator of a
 // check box or option button, in the middle of anything else.
 inline void Click(MainWindow& window, const char* name) {
-    const ControlSpec* spec = FindControlSpec(QString::fromLatin1(name));
-    if (spec && spec->tab >= 0)
-        window.tabControl()->setCurrentTab(spec->tab);
+    const ControlRow* row = FindControlRow(QString::fromLatin1(name));
+    if (row && row->tab >= 0)
+        window.tabControl()->setCurrentTab(row->tab);
     QWidget* widget = window.control(QString::fromLatin1(name));
     const bool indicator =
-        spec && (spec->kind == ControlKind::CheckBox || spec->kind == ControlKind::OptionButton);
+        row && (row->kind == ControlKind::CheckBox || row->kind == ControlKind::OptionButton);
     const QPoint at = indicator ? QPoint(6, widget->height() / 2) : widget->rect().center();
     QTest::mouseClick(widget, Qt::LeftButton, {}, at);
 }

@@ -2,9 +2,9 @@
 // of 10,000 rows. Not a test; run by hand:
 //   cmake --build build --target bench_filelist && QT_QPA_PLATFORM=offscreen
 //   build/bin/bench_filelist
-#include "fileaddition.h"
-#include "filelistview.h"
-#include "folderscan.h"
+#include "filelist/fileaddition.h"
+#include "filelist/filelistview.h"
+#include "filelist/folderscan.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // "Form Data" keys and 49 "Control Data" keys (one column width, 19 check boxes, 10 option
 // buttons, 10 text boxes, 9 combo boxes). Every key is one read or one rewrite of the file.
 // Not run by CTest, nor built with the rest; run by hand:
-//   cmake --build build --target settings_bench && build/bin/settings_bench
+//   cmake --build build --target bench_settings && build/bin/bench_settings
 
 #include "fakeform.h"
 

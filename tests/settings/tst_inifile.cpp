@@ -14,6 +14,9 @@
 
 #include <memory>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orvo;
@@ -22,6 +25,40 @@ using namespace orvo::test;
 namespace {
 
 const QByteArray kNoFile = QByteArrayLiteral("<no file>");
+
+constexpr uid_t kNobody = 65534;
+
+// SettingsFolder() as an ordinary user would find it. Root may write into every folder, so as
+// root (which CI runs the tests as) it is asked for in a child process that has become the user
+// 65534; otherwise this process is such a user already.
+QString SettingsFolderOfAnOrdinaryUser() {
+    if (::geteuid() != 0)
+        return SettingsFolder();
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        const QByteArray folder = SettingsFolder().toUtf8();
+        const bool sent = ::write(channel[1], folder.constData(), size_t(folder.size())) ==
+                          ssize_t(folder.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(channel[1]);
+    QByteArray folder;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        folder.append(buffer, got);
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return QStringLiteral("<the run as user 65534 failed>");
+    return QString::fromUtf8(folder);
+}
 
 } // namespace
 
@@ -405,20 +442,27 @@ private slots:
     // An installed copy whose folder the user cannot write: the user folder is used, unless a
     // settings file already stands beside the executable.
     void readOnlyFolderAndFileBesideExecutable() {
-        if (geteuid() == 0)
-            QSKIP("root can write into every folder");
         const QString config = dir_.filePath(QStringLiteral("config"));
         qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
         const QString exe = dir_.filePath(QStringLiteral("installed"));
         QVERIFY(QDir().mkpath(exe));
+        QVERIFY(QDir().mkpath(config));
+        // The user 65534 must reach both folders and make its own folder in the one.
+        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther;
+        const QFile::Permissions readOnly = open & ~QFile::Permissions(QFile::WriteOwner);
+        QVERIFY(QFile::setPermissions(dir_.path(), open));
+        if (geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(config).constData(), kNobody, kNobody), 0);
         SetExecutableFolder(exe);
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);
-        const QString withoutFile = SettingsFolder();
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QFile::setPermissions(exe, readOnly));
+        const QString withoutFile = SettingsFolderOfAnOrdinaryUser();
+        QVERIFY(QFile::setPermissions(exe, open));
         WriteAll(exe + QStringLiteral("/Orvo frontend.ini"), "[A]\r\n");
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);
-        const QString withFile = SettingsFolder();
-        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QFile::setPermissions(exe, readOnly));
+        const QString withFile = SettingsFolderOfAnOrdinaryUser();
+        QFile::setPermissions(exe, open);
         SetExecutableFolder({});
         QCOMPARE(withoutFile, config + QStringLiteral("/Orvo frontend"));
         QCOMPARE(withFile, exe);

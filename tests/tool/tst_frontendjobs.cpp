@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "cmdline.h"
-#include "composers.h"
+#include "jobs/composers.h"
 #include "toolfixture.h"
 
 using namespace orvotest;

@@ -4,7 +4,7 @@
 // installed orvo, the installed front end's first start in a new user's home, and the Debian
 // package that cpack makes of the same files.
 
-#include "windowicon.h"
+#include "app/windowicon.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -478,4 +478,4 @@ void TestInstall::debianPackage() {
 
 QTEST_MAIN(TestInstall)
 
-#include "test_install.moc"
+#include "tst_install.moc"

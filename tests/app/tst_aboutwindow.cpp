@@ -1,7 +1,7 @@
 // The About window: version text, place, "On Top", the hover highlight of its links and its reset,
 // the links it opens, and closing it.
 
-#include "aboutwindow.h"
+#include "app/aboutwindow.h"
 #include "standins.h"
 
 #include <QApplication>
@@ -164,4 +164,4 @@ void TestAboutWindow::opensCentredEveryTime() {
 }
 
 QTEST_MAIN(TestAboutWindow)
-#include "test_aboutwindow.moc"
+#include "tst_aboutwindow.moc"

@@ -1,8 +1,10 @@
-#include "jobframe.h"
+#include "app/controltable.h"
+#include "jobs/jobframe.h"
 #include "platform/launcher.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void carryOutWritesAndStarts();
     void carryOutStopsOnAFailedWrite();
     void carryOutReportsALaunchFailure();
+    void controlsReadAreTheWindows();
 };
 
 void TestJobFrame::goWorkedExampleFilesMode() {
@@ -373,5 +376,79 @@ void TestJobFrame::carryOutReportsALaunchFailure() {
              QString("No terminal could be started."));
 }
 
+// A name that a snapshot lacks reads as empty, so a mistyped name in the job code would pass every
+// test that builds its snapshot by hand. Every name that Go and View read on any tab, with at
+// most two value controls set (which reaches every branch), must be a control of the window of
+// the kind the read takes it for; and every value control but the four that no job looks at
+// must be read.
+void TestJobFrame::controlsReadAreTheWindows() {
+    using Read = ControlValues::Read;
+    QList<const ControlRow*> valueRows;
+    for (const ControlRow& row : FormControls()) {
+        if (HoldsValue(row.kind))
+            valueRows.append(&row);
+    }
+    const auto setOn = [](ControlValues& values, const ControlRow* row) {
+        const QString name = QString::fromLatin1(row->name);
+        if (row->kind == ControlKind::CheckBox || row->kind == ControlKind::ToggleCheckBox)
+            values.set(name, 1);
+        else if (row->kind == ControlKind::OptionButton)
+            values.set(name, true);
+        else
+            values.set(name, "x");
+    };
+    QSet<QString> reads[3]; // by Read
+    const qsizetype count = valueRows.size();
+    for (qsizetype first = -1; first < count; ++first) {
+        for (qsizetype second = first; second < count; ++second) {
+            JobInput input;
+            input.files = TwoFiles().files;
+            input.controls.watchReads(
+                [&reads](const QString& name, Read read) { reads[int(read)].insert(name); });
+            if (first >= 0)
+                setOn(input.controls, valueRows.at(first));
+            if (second >= 0)
+                setOn(input.controls, valueRows.at(second));
+            for (int tab = 0; tab < 3; ++tab) {
+                input.currentTab = tab;
+                PlanGo(input, kTemp, kXP);
+            }
+            PlanView(input, kTemp, kXP);
+        }
+    }
+
+    const QList<ControlKind> fits[3] = {
+        {ControlKind::TextBox, ControlKind::ComboBox},
+        {ControlKind::CheckBox, ControlKind::ToggleCheckBox},
+        {ControlKind::OptionButton},
+    };
+    QStringList wrong;
+    QSet<QString> read;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const QString& name : reads[kind]) {
+            const ControlRow* row = FindControlRow(name);
+            if (!row || !fits[kind].contains(row->kind))
+                wrong.append(name);
+            read.insert(name);
+        }
+    }
+    for (int tab = 0; tab < 3; ++tab) {
+        for (const QString& name : CleanedControls(tab)) {
+            const ControlRow* row = FindControlRow(name);
+            if (!row || !fits[int(Read::Text)].contains(row->kind))
+                wrong.append(name);
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+
+    QStringList unread;
+    for (const ControlRow* row : valueRows) {
+        if (!read.contains(QString::fromLatin1(row->name)))
+            unread.append(QString::fromLatin1(row->name));
+    }
+    unread.sort();
+    QCOMPARE(unread, (QStringList{"chkCustomRename", "chkOntop", "optName", "optNameTags"}));
+}
+
 QTEST_GUILESS_MAIN(TestJobFrame)
-#include "test_jobframe.moc"
+#include "tst_jobframe.moc"

@@ -3,9 +3,9 @@
 // temporary folders; and what these put into the job files of Go and View. Also the program's
 // command line, whose files and folders come in as a drop.
 
-#include "commandline.h"
-#include "filedialogs.h"
-#include "filelistview.h"
+#include "app/commandline.h"
+#include "filelist/filedialogs.h"
+#include "filelist/filelistview.h"
 #include "standins.h"
 
 #include <QApplication>
@@ -543,4 +543,4 @@ void TestInputArea::browsedFoldersReachTheJobFiles() {
 }
 
 QTEST_MAIN(TestInputArea)
-#include "test_inputarea.moc"
+#include "tst_inputarea.moc"

@@ -1,8 +1,8 @@
 // The resize layout of the main window: the table's places at the initial size, how the controls
 // follow a larger window, the smallest size, and the minimized window.
 
-#include "filelistview.h"
-#include "resizelayout.h"
+#include "app/resizelayout.h"
+#include "filelist/filelistview.h"
 #include "settings/twips.h"
 #include "standins.h"
 
@@ -16,14 +16,14 @@ namespace {
 // The place and size of every control, by name, relative to its container.
 QHash<QString, QRect> Geometries(const MainWindow& window) {
     QHash<QString, QRect> places;
-    for (const MainWindow::FormControl& c : window.controls())
-        places.insert(c.spec->name, c.widget->geometry());
+    for (const MainWindow::WindowControl& c : window.controls())
+        places.insert(c.row->name, c.widget->geometry());
     return places;
 }
 
 QRect TableRect(const char* name) {
-    const ControlSpec* spec = FindControlSpec(name);
-    return TwipsToPixels(spec->left, spec->top, spec->width, spec->height);
+    const ControlRow* row = FindControlRow(name);
+    return TwipsToPixels(row->left, row->top, row->width, row->height);
 }
 
 // 1005 twips: the nearest whole number of pixels to 1000 twips.
@@ -61,13 +61,13 @@ void TestResizeLayout::cleanup() {
 void TestResizeLayout::initialSizeGivesTheTablePlaces() {
     QCOMPARE(window_->size(), QSize(401, 506));
     QCOMPARE(ResizeRules().size(), 38);
-    for (const MainWindow::FormControl& c : window_->controls()) {
-        if (c.spec->kind == ControlKind::Label)
+    for (const MainWindow::WindowControl& c : window_->controls()) {
+        if (c.row->kind == ControlKind::Label)
             continue; // sized to their captions; no rule touches them
-        QRect expected = TableRect(c.spec->name);
-        if (QByteArray(c.spec->name) == "lvMp3")
+        QRect expected = TableRect(c.row->name);
+        if (QByteArray(c.row->name) == "lvMp3")
             expected.setWidth(TwipsToPixels(5895)); // the width of the frames above and below
-        QVERIFY2(c.widget->geometry() == expected, c.spec->name);
+        QVERIFY2(c.widget->geometry() == expected, c.row->name);
     }
     // The list's only column fills the list.
     QCOMPARE(window_->fileList()->columnWidth(0), window_->fileList()->viewport()->width());
@@ -132,4 +132,4 @@ void TestResizeLayout::minimizedWindowIsLeftAlone() {
 }
 
 QTEST_MAIN(TestResizeLayout)
-#include "test_resizelayout.moc"
+#include "tst_resizelayout.moc"

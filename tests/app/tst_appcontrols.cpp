@@ -1,10 +1,11 @@
 // The main window's controls: names, kinds, places, start values and lists, the order in which
-// the settings code meets them, the "On Top" button, and that every caption fits its control.
+// the settings code meets them, the "On Top" and "Clear all fields" buttons, and that every
+// caption fits its control.
 
-#include "aboutwindow.h"
-#include "dropdowncombobox.h"
-#include "filelistview.h"
-#include "pushcheckbox.h"
+#include "app/aboutwindow.h"
+#include "app/pushcheckbox.h"
+#include "filelist/filelistview.h"
+#include "presets/dropdowncombobox.h"
 #include "settings/twips.h"
 #include "standins.h"
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void listsAndTypedTexts();
     void comboBoxesAnnounceTheirList();
     void onTopButton();
+    void clearAllFields();
     void captionsFitTheirControls();
     void aboutCaptionsFitTheWindow();
 
@@ -144,16 +146,16 @@ void TestAppControls::controlsStandWhereTheTablesPutThem() {
 void TestAppControls::everyTableRowIsAWidgetByName() {
     MainWindow window(launcher_);
     QSet<QWidget*> seen;
-    for (const MainWindow::FormControl& c : window.controls()) {
-        QVERIFY2(c.widget, c.spec->name);
-        QCOMPARE(c.widget->objectName(), QString(c.spec->name));
-        QCOMPARE(window.control(c.spec->name), c.widget);
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        QVERIFY2(c.widget, c.row->name);
+        QCOMPARE(c.widget->objectName(), QString(c.row->name));
+        QCOMPARE(window.control(c.row->name), c.widget);
         seen.insert(c.widget);
-        if (c.spec->kind == ControlKind::Label) // sized to its caption, placed as the table says
-            QCOMPARE(c.widget->pos(), TwipsToPixels(c.spec->left, c.spec->top, 0, 0).topLeft());
+        if (c.row->kind == ControlKind::Label) // sized to its caption, placed as the table says
+            QCOMPARE(c.widget->pos(), TwipsToPixels(c.row->left, c.row->top, 0, 0).topLeft());
         else
             QCOMPARE(c.widget->geometry(),
-                     TwipsToPixels(c.spec->left, c.spec->top, c.spec->width, c.spec->height));
+                     TwipsToPixels(c.row->left, c.row->top, c.row->width, c.row->height));
     }
     QCOMPARE(seen.size(), window.controls().size());
     QCOMPARE(seen.size(), 92);
@@ -181,10 +183,10 @@ void TestAppControls::valueControlsComeInTheSettingsOrder() {
     MainWindow window(launcher_);
     QStringList valueControls;
     QMap<QString, int> perType;
-    for (const MainWindow::FormControl& c : window.controls()) {
-        if (HoldsValue(c.spec->kind)) {
-            valueControls.append(c.spec->name);
-            ++perType[TypeName(c.spec->kind)];
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        if (HoldsValue(c.row->kind)) {
+            valueControls.append(c.row->name);
+            ++perType[TypeName(c.row->kind)];
         }
     }
     QCOMPARE(valueControls, expected);
@@ -199,16 +201,16 @@ void TestAppControls::startValues() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList selected;
-    for (const MainWindow::FormControl& c : window.controls()) {
-        QVERIFY2(c.widget->isEnabled(), c.spec->name);
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        QVERIFY2(c.widget->isEnabled(), c.row->name);
         if (auto* option = qobject_cast<QRadioButton*>(c.widget); option && option->isChecked())
-            selected.append(c.spec->name);
+            selected.append(c.row->name);
         if (auto* check = qobject_cast<QCheckBox*>(c.widget))
-            QVERIFY2(check->checkState() == Qt::Unchecked, c.spec->name);
+            QVERIFY2(check->checkState() == Qt::Unchecked, c.row->name);
         if (auto* text = qobject_cast<QLineEdit*>(c.widget))
-            QVERIFY2(text->text().isEmpty(), c.spec->name);
+            QVERIFY2(text->text().isEmpty(), c.row->name);
         if (auto* combo = qobject_cast<QComboBox*>(c.widget))
-            QVERIFY2(combo->currentText().isEmpty() && combo->isEditable(), c.spec->name);
+            QVERIFY2(combo->currentText().isEmpty() && combo->isEditable(), c.row->name);
     }
     selected.sort();
     QCOMPARE(selected, QStringList({"optFiles", "optNameTags", "optTag"}));
@@ -257,11 +259,11 @@ void TestAppControls::comboBoxesAnnounceTheirList() {
     MainWindow window(launcher_);
     window.show();
     int combos = 0;
-    for (const MainWindow::FormControl& c : window.controls()) {
-        if (c.spec->kind != ControlKind::ComboBox)
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        if (c.row->kind != ControlKind::ComboBox)
             continue;
         auto* combo = qobject_cast<DropDownComboBox*>(c.widget);
-        QVERIFY2(combo, c.spec->name);
+        QVERIFY2(combo, c.row->name);
         ++combos;
     }
     QCOMPARE(combos, 9);
@@ -301,6 +303,56 @@ void TestAppControls::onTopButton() {
 
 namespace {
 
+// What a value control shows: its text, or whether it is checked.
+QVariant Shown(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    return qobject_cast<QAbstractButton*>(widget)->isChecked();
+}
+
+} // namespace
+
+// "Clear all fields" empties the eight tag fields and nothing else: the genre list keeps its
+// entries, and the scheme, the other options, the check boxes and the other tabs stay. The
+// button also works while a removal check box has disabled the fields.
+void TestAppControls::clearAllFields() {
+    MainWindow window(launcher_);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(c.widget))
+            edit->setText(c.row->name);
+        else if (auto* combo = qobject_cast<QComboBox*>(c.widget))
+            combo->setEditText(c.row->name);
+    }
+    auto* genre = window.control<QComboBox>("cmbGenre");
+    genre->setCurrentIndex(3);
+    for (const char* name : {"chkTest", "chkCaps", "chkOldType", "chkCustom", "chkRemove"})
+        SetChecked(window, name, true);
+    QMap<QString, QVariant> before;
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        if (HoldsValue(c.row->kind))
+            before.insert(c.row->name, Shown(c.widget));
+    }
+
+    Click(window, "cmdClearAll");
+    const QStringList cleared{"txtArtist",  "txtAlbum", "txtTitle", "txtYear",
+                              "txtComment", "cmbGenre", "txtUser1", "txtUser2"};
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QVariant now = Shown(window.control(it.key()));
+        if (cleared.contains(it.key()))
+            QVERIFY2(now.toString().isEmpty(), qPrintable(it.key()));
+        else
+            QVERIFY2(now == it.value(), qPrintable(it.key()));
+    }
+    QCOMPARE(genre->count(), GenreNames().size());
+    QCOMPARE(genre->currentIndex(), -1);
+}
+
+namespace {
+
 // The room a control leaves for its caption, as the style lays it out.
 int CaptionRoom(QWidget* widget) {
     QStyleOptionButton option;
@@ -325,20 +377,20 @@ void TestAppControls::captionsFitTheirControls() {
     QCOMPARE(QFontInfo(window.control("cmdAddPreset")->font()).family(),
              QString("Liberation Mono"));
     QStringList clipped;
-    for (const MainWindow::FormControl& c : window.controls()) {
-        const QString caption = QString::fromUtf8(c.spec->caption);
+    for (const MainWindow::WindowControl& c : window.controls()) {
+        const QString caption = QString::fromUtf8(c.row->caption);
         if (caption.isEmpty())
             continue;
         const QFontMetrics metrics(c.widget->font());
         const int textWidth = metrics.horizontalAdvance(caption);
-        const int width = TwipsToPixels(c.spec->width);
+        const int width = TwipsToPixels(c.row->width);
         int room = width;
         if (qobject_cast<QAbstractButton*>(c.widget))
             room = CaptionRoom(c.widget);
         else if (qobject_cast<QGroupBox*>(c.widget))
             room = width - 2 * metrics.averageCharWidth(); // the title is inset from the edges
-        if (textWidth > room || metrics.height() > TwipsToPixels(c.spec->height))
-            clipped.append(QString("%1 (%2 of %3 px)").arg(c.spec->name).arg(textWidth).arg(room));
+        if (textWidth > room || metrics.height() > TwipsToPixels(c.row->height))
+            clipped.append(QString("%1 (%2 of %3 px)").arg(c.row->name).arg(textWidth).arg(room));
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(", ")));
 
@@ -361,4 +413,4 @@ void TestAppControls::aboutCaptionsFitTheWindow() {
 }
 
 QTEST_MAIN(TestAppControls)
-#include "test_appcontrols.moc"
+#include "tst_appcontrols.moc"

@@ -1,7 +1,9 @@
-#include "eightbittext.h"
-#include "helpers.h"
-#include "osversion.h"
+#include "base/eightbittext.h"
+#include "base/paths.h"
+#include "base/tempfolder.h"
+#include "base/text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,23 +12,20 @@
 
 using namespace orvo;
 
-class TestHelpers : public QObject {
+class TestBase : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void trimControlChars_data();
     void trimControlChars();
     void ensureTrailingBackslash();
     void pathExists();
-    void writeTextFile();
     void getTempFolder();
-    void probes_data();
-    void probes();
     void eightBitText_data();
     void eightBitText();
     void windows1252KeepsEveryByte();
 };
 
-void TestHelpers::trimControlChars_data() {
+void TestBase::trimControlChars_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
     const QChar nul(0);
@@ -46,19 +45,19 @@ void TestHelpers::trimControlChars_data() {
                                  << "abc";
 }
 
-void TestHelpers::trimControlChars() {
+void TestBase::trimControlChars() {
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(TrimControlChars(input), expected);
 }
 
-void TestHelpers::ensureTrailingBackslash() {
+void TestBase::ensureTrailingBackslash() {
     QCOMPARE(EnsureTrailingBackslash("/music"), QString("/music/"));
     QCOMPARE(EnsureTrailingBackslash("/music/"), QString("/music/"));
     QCOMPARE(EnsureTrailingBackslash(""), QString("/"));
 }
 
-void TestHelpers::pathExists() {
+void TestBase::pathExists() {
     QTemporaryDir dir;
     const QString root = dir.path() + '/';
     QFile(root + "song.mp3").open(QIODevice::WriteOnly);
@@ -78,31 +77,7 @@ void TestHelpers::pathExists() {
     QVERIFY(PathExists(QString("song.mp3"), dir.path()));
 }
 
-void TestHelpers::writeTextFile() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("a.txt");
-    QVERIFY(WriteTextFile("", path, false));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("\r\n"));
-    file.close();
-
-    QVERIFY(WriteTextFile("x", path, true));
-    QVERIFY(WriteTextFile("\xe9t\xe9", path, true)); // Latin-1 é in the source, locale encoded
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("\r\nx\r\n") + QString("\xe9t\xe9").toLocal8Bit() + "\r\n");
-    file.close();
-
-    QVERIFY(WriteTextFile("replaced", path, false));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("replaced\r\n"));
-
-    QString error;
-    QVERIFY(!WriteTextFile("x", dir.filePath("missing/a.txt"), false, &error));
-    QVERIFY(!error.isEmpty());
-}
-
-void TestHelpers::getTempFolder() {
+void TestBase::getTempFolder() {
     QTemporaryDir dir; // private to this user: used as it is
     const QByteArray old = qgetenv("TMPDIR");
     qputenv("TMPDIR", dir.path().toLocal8Bit());
@@ -127,48 +102,11 @@ void TestHelpers::getTempFolder() {
     qputenv("TMPDIR", old);
 }
 
-void TestHelpers::probes_data() {
-    QTest::addColumn<int>("platform");
-    QTest::addColumn<int>("major");
-    QTest::addColumn<int>("minor");
-    QTest::addColumn<QString>("trueProbe");
-    QTest::addColumn<bool>("pause");
-    QTest::newRow("95") << 1 << 4 << 0 << "95" << false;
-    QTest::newRow("98") << 1 << 4 << 10 << "98" << false;
-    QTest::newRow("Me") << 1 << 4 << 90 << "Me" << false;
-    QTest::newRow("NT 4") << 2 << 4 << 0 << "NT4" << true;
-    QTest::newRow("2000") << 2 << 5 << 0 << "2000" << true;
-    QTest::newRow("XP") << 2 << 5 << 1 << "XP" << true;
-    QTest::newRow("Server 2003") << 2 << 5 << 2 << "later" << true;
-    QTest::newRow("10") << 2 << 10 << 0 << "later" << true;
-    QTest::newRow("NT 3.51") << 2 << 3 << 51 << "" << false;
-}
-
-void TestHelpers::probes() {
-    QFETCH(int, platform);
-    QFETCH(int, major);
-    QFETCH(int, minor);
-    QFETCH(QString, trueProbe);
-    QFETCH(bool, pause);
-    const OsVersionInfo v{true, platform, major, minor, 0};
-    const QMap<QString, bool> probes{{"95", IsWin95(v)},          {"98", IsWin98(v)},
-                                     {"Me", IsWinMe(v)},          {"NT4", IsWinNT4(v)},
-                                     {"2000", IsWin2000(v)},      {"XP", IsWinXP(v)},
-                                     {"later", IsWinNTAfterXP(v)}};
-    for (auto it = probes.begin(); it != probes.end(); ++it)
-        QCOMPARE(it.value(), it.key() == trueProbe);
-    QCOMPARE(QString(PauseLine(v)), pause ? QString("\r\npause") : QString());
-
-    const OsVersionInfo failed{false, platform, major, minor, 0};
-    QCOMPARE(QString(PauseLine(failed)), QString());
-    QCOMPARE(QString(PauseLine()), QString()); // this system is no Windows
-}
-
 Q_DECLARE_METATYPE(orvo::EightBitEncoding)
 
 // The program's own files are in the locale's encoding (UTF-8 here); what is not valid there is
 // an old Windows copy.
-void TestHelpers::eightBitText_data() {
+void TestBase::eightBitText_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<EightBitEncoding>("encoding");
@@ -188,7 +126,7 @@ void TestHelpers::eightBitText_data() {
     QTest::newRow("empty") << QByteArray() << QString() << locale;
 }
 
-void TestHelpers::eightBitText() {
+void TestBase::eightBitText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QFETCH(EightBitEncoding, encoding);
@@ -201,7 +139,7 @@ void TestHelpers::eightBitText() {
 
 // Any line of bytes comes back as it was, and a character the code page lacks is written in the
 // locale's encoding rather than as a replacement.
-void TestHelpers::windows1252KeepsEveryByte() {
+void TestBase::windows1252KeepsEveryByte() {
     QByteArray all;
     for (int byte = 1; byte < 256; ++byte)
         all.append(char(byte));
@@ -213,5 +151,5 @@ void TestHelpers::windows1252KeepsEveryByte() {
              QByteArray("Caf\xc3\xa9 \xe6\x97\xa5"));
 }
 
-QTEST_GUILESS_MAIN(TestHelpers)
-#include "test_helpers.moc"
+QTEST_GUILESS_MAIN(TestBase)
+#include "tst_base.moc"

@@ -1,5 +1,5 @@
-#include "presetfile.h"
-#include "presetlists.h"
+#include "presets/presetfile.h"
+#include "presets/presetlists.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,4 +183,4 @@ void TestPresetFiles::genresNotice() {
 }
 
 QTEST_GUILESS_MAIN(TestPresetFiles)
-#include "test_presetfiles.moc"
+#include "tst_presetfiles.moc"

@@ -361,4 +361,4 @@ void TestOrvoBatch::interruptEndsOnlyTheProgram() {
 }
 
 QTEST_GUILESS_MAIN(TestOrvoBatch)
-#include "test_orvobatch.moc"
+#include "tst_orvobatch.moc"

@@ -3,12 +3,12 @@
 // through the real orvo-batch and orvo. Then the audio files are read back with TagLib, and the
 // names and playlists on disk are compared with what the window promised.
 
-#include "controltable.h"
-#include "filelistview.h"
-#include "mainwindow.h"
+#include "app/controltable.h"
+#include "app/mainwindow.h"
+#include "app/tabcontrol.h"
+#include "filelist/filelistview.h"
 #include "platform/launcher.h"
 #include "settings/settingslocation.h"
-#include "tabcontrol.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -221,13 +221,13 @@ void TestEndToEnd::useInput(const QString& input) {
 
 // Clicks the tab that holds the control, as a user would before touching it.
 void TestEndToEnd::showTabOf(const QString& name) {
-    const ControlSpec* spec = FindControlSpec(name);
-    QVERIFY2(spec, qPrintable(name));
-    if (spec->tab < 0)
+    const ControlRow* row = FindControlRow(name);
+    QVERIFY2(row, qPrintable(name));
+    if (row->tab < 0)
         return;
     QTabBar* bar = window_->tabControl()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(spec->tab).center());
-    QCOMPARE(window_->tabControl()->currentTab(), spec->tab);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(row->tab).center());
+    QCOMPARE(window_->tabControl()->currentTab(), row->tab);
 }
 
 // "NAME" clicks a check box or option button on its indicator; "NAME=TEXT" types the text over
@@ -553,4 +553,4 @@ void TestEndToEnd::terminationDuringTheStartNotice() {
 }
 
 QTEST_MAIN(TestEndToEnd)
-#include "test_endtoend.moc"
+#include "tst_endtoend.moc"

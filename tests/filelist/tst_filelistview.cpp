@@ -1,5 +1,5 @@
-#include "filedialogs.h"
-#include "filelistview.h"
+#include "filelist/filedialogs.h"
+#include "filelist/filelistview.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -411,4 +411,4 @@ void TestFileListView::buttonHints() {
 }
 
 QTEST_MAIN(TestFileListView)
-#include "test_filelistview.moc"
+#include "tst_filelistview.moc"

@@ -1,6 +1,6 @@
-#include "commandsearch.h"
-#include "lineparser.h"
-#include "pager.h"
+#include "batch/commandsearch.h"
+#include "batch/lineparser.h"
+#include "batch/pager.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,4 +230,4 @@ void TestBatchRules::pager() {
 }
 
 QTEST_GUILESS_MAIN(TestBatchRules)
-#include "test_batchrules.moc"
+#include "tst_batchrules.moc"

@@ -1,4 +1,4 @@
-#include "composers.h"
+#include "jobs/composers.h"
 
 #include <QTest>
 
@@ -149,4 +149,4 @@ void TestComposers::playlist() {
 }
 
 QTEST_GUILESS_MAIN(TestComposers)
-#include "test_composers.moc"
+#include "tst_composers.moc"

@@ -2,11 +2,11 @@
 // preset list files (none, saved by a close, edited by hand), and what a close writes for the next
 // start. Every test runs in its own folder, which stands in for the executable's.
 
-#include "filelistview.h"
-#include "presetlists.h"
+#include "app/terminationsignals.h"
+#include "filelist/filelistview.h"
+#include "presets/presetlists.h"
 #include "settings/settingslocation.h"
 #include "standins.h"
-#include "terminationsignals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -543,4 +543,4 @@ void TestStartup::quitUnloadsOnce() {
 }
 
 QTEST_MAIN(TestStartup)
-#include "test_startup.moc"
+#include "tst_startup.moc"

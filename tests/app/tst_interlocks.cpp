@@ -357,4 +357,4 @@ void TestInterlocks::tabSwitch() {
 }
 
 QTEST_MAIN(TestInterlocks)
-#include "test_interlocks.moc"
+#include "tst_interlocks.moc"

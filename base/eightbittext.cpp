@@ -1,4 +1,4 @@
-#include "eightbittext.h"
+#include "base/eightbittext.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
-#include "fileaddition.h"
-#include "folderscan.h"
-#include "paths.h"
+#include "filelist/fileaddition.h"
+#include "filelist/folderscan.h"
+#include "filelist/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,4 +259,4 @@ void TestFileScan::refusedPathsMessage() {
 }
 
 QTEST_GUILESS_MAIN(TestFileScan)
-#include "test_filescan.moc"
+#include "tst_filescan.moc"

@@ -1,7 +1,7 @@
 // Go, View and Help end to end through the window: the controls are set as a user would, the
 // button is clicked, and the job files in a real temporary folder are compared byte for byte.
 
-#include "filelistview.h"
+#include "filelist/filelistview.h"
 #include "standins.h"
 
 #include <QCheckBox>
@@ -74,7 +74,7 @@ QByteArray TestAppJobs::read(const QString& fileName) const {
 }
 
 void TestAppJobs::setText(const char* name, const QString& text) {
-    if (auto* edit = window_->control<QLineEdit>(name))
+    if (auto* edit = qobject_cast<QLineEdit*>(window_->control(name)))
         edit->setText(text);
     else
         window_->control<QComboBox>(name)->setEditText(text);
@@ -259,4 +259,4 @@ void TestAppJobs::failuresAreShownAndTheWindowStaysUsable() {
 }
 
 QTEST_MAIN(TestAppJobs)
-#include "test_appjobs.moc"
+#include "tst_appjobs.moc"

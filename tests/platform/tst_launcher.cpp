@@ -1,4 +1,4 @@
-#include "launcher.h"
+#include "platform/launcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,4 +189,4 @@ void TestLauncher::runsJobScript() {
 }
 
 QTEST_GUILESS_MAIN(TestLauncher)
-#include "test_launcher.moc"
+#include "tst_launcher.moc"

@@ -1,7 +1,8 @@
-#include "dropdowncombobox.h"
-#include "presetcombos.h"
-#include "presetediting.h"
-#include "presetlists.h"
+#include "app/controltable.h"
+#include "presets/dropdowncombobox.h"
+#include "presets/presetcombos.h"
+#include "presets/presetediting.h"
+#include "presets/presetlists.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -28,19 +29,10 @@ public:
             combo->setObjectName(name);
             combo->setGeometry(0, y += 30, 150, 22);
         }
-        auto* genre = new QComboBox(this);
-        genre->setObjectName("cmbGenre");
-        genre->setEditable(true);
-        genre->addItems({"Blues", "Rock"});
-        for (const char* name : kClearedFields) {
-            if (!findChild<QWidget*>(name))
-                (new QLineEdit(this))->setObjectName(name);
-        }
         for (const auto& button : kAddPresetButtons)
             (new QPushButton("+", this))->setObjectName(button.buttonName);
         for (const auto& button : kRemovePresetButtons)
             (new QPushButton("-", this))->setObjectName(button.buttonName);
-        (new QPushButton("Clear all fields", this))->setObjectName("cmdClearAll");
         ConnectPresetEditing(this);
     }
     QComboBox* combo(const QString& name) const { return findChild<QComboBox*>(name); }
@@ -89,7 +81,7 @@ private Q_SLOTS:
     void typingLeavesNoSelection();
     void fitDropDownWidth_data();
     void fitDropDownWidth();
-    void clearAllFields();
+    void namesAreControlsOfTheWindow();
 };
 
 // Qt selects the first entry added to an empty combo box; a load must not.
@@ -407,22 +399,37 @@ void TestPresetEditing::fitDropDownWidth() {
     combo->hidePopup();
 }
 
-void TestPresetEditing::clearAllFields() {
-    Form form;
-    for (const char* name : kClearedFields) {
-        if (auto* edit = form.findChild<QLineEdit*>(name))
-            edit->setText(name);
+// The preset code finds its controls by name and leaves out one it cannot find, and the form above
+// is made from the same names; so each is held against the window's control table here.
+void TestPresetEditing::namesAreControlsOfTheWindow() {
+    QStringList wrong;
+    const auto expect = [&wrong](const char* name, ControlKind kind) {
+        const ControlRow* row = FindControlRow(QString::fromLatin1(name));
+        if (!row || row->kind != kind)
+            wrong.append(QString::fromLatin1(name));
+    };
+    for (const PresetList& list : kPresetLists)
+        expect(list.comboName, ControlKind::ComboBox);
+    for (const AddPresetButton& button : kAddPresetButtons) {
+        expect(button.buttonName, ControlKind::CommandButton);
+        expect(button.sourceName, ControlKind::ComboBox);
+        for (const char* target : button.targetNames) {
+            if (target)
+                expect(target, ControlKind::ComboBox);
+        }
     }
-    form.combo("cmbGenre")->setCurrentIndex(1);
-    form.combo("cmbOther")->setEditText("--test");
-    form.click("cmdClearAll");
-    for (const char* name : kClearedFields) {
-        if (auto* edit = form.findChild<QLineEdit*>(name))
-            QCOMPARE(edit->text(), QString());
+    for (const RemovePresetButton& button : kRemovePresetButtons) {
+        expect(button.buttonName, ControlKind::CommandButton);
+        expect(button.sourceName, ControlKind::ComboBox);
+        for (const RemoveTarget& target : button.targets) {
+            if (target.comboName)
+                expect(target.comboName, ControlKind::ComboBox);
+        }
     }
-    CompareCombo(form.combo("cmbGenre"), {"Blues", "Rock"}, -1, "");
-    QCOMPARE(form.combo("cmbOther")->currentText(), QString("--test"));
+    for (const char* name : kFittedDropDowns)
+        expect(name, ControlKind::ComboBox);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
 }
 
 QTEST_MAIN(TestPresetEditing)
-#include "test_presetediting.moc"
+#include "tst_presetediting.moc"
