@@ -1,5 +1,7 @@
 #include "hiddenfiles.h"
 
+#include "fileio.h"
+
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -297,23 +299,11 @@ bool ApplyPatch(int fd, const Patch& patch, std::string& error) {
         error = "cannot write the file: " + std::string(std::strerror(errno));
         return false;
     }
-    for (const PatchRegion& r : patch.regions) {
-        const char* data = r.bytes.data();
-        size_t left = r.bytes.size();
-        off_t at = off_t(r.offset);
-        while (left > 0) {
-            const ssize_t n = ::pwrite(fd, data, left, at);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error = "cannot write the file: " + std::string(std::strerror(errno));
-                return false;
-            }
-            data += n;
-            left -= size_t(n);
-            at += n;
+    for (const PatchRegion& r : patch.regions)
+        if (!WriteAllAt(fd, r.bytes.data(), r.bytes.size(), off_t(r.offset))) {
+            error = "cannot write the file: " + std::string(std::strerror(errno));
+            return false;
         }
-    }
     if (::ftruncate(fd, off_t(patch.newSize)) != 0) {
         error = "cannot write the file: " + std::string(std::strerror(errno));
         return false;
@@ -338,42 +328,9 @@ bool OverwriteWith(int from, int to, std::string& error) {
         error = std::strerror(errno);
         return false;
     }
-    off_t in = 0, out = 0;
-    while (in < st.st_size) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(st.st_size - in), 0);
-        if (n > 0)
-            continue;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 ||
-            (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
-            error = "cannot write the file: " +
-                    std::string(n == 0 ? "short copy" : std::strerror(errno));
-            return false;
-        }
-        // The kernel cannot copy here: through a buffer.
-        std::vector<char> buffer(1 << 20);
-        while (in < st.st_size) {
-            const ssize_t r = ::pread(from, buffer.data(), buffer.size(), in);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) {
-                error = "cannot read the new contents";
-                return false;
-            }
-            for (ssize_t done = 0; done < r;) {
-                const ssize_t w = ::pwrite(to, buffer.data() + done, size_t(r - done), out);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    error = "cannot write the file: " + std::string(std::strerror(errno));
-                    return false;
-                }
-                done += w;
-                out += w;
-            }
-            in += r;
-        }
+    if (!CopyRange(from, 0, to, 0, uint64_t(st.st_size))) {
+        error = "cannot write the file: " + std::string(std::strerror(errno));
+        return false;
     }
     if (::ftruncate(to, st.st_size) != 0 || ::fdatasync(to) != 0) {
         error = "cannot write the file: " + std::string(std::strerror(errno));

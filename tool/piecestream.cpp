@@ -1,50 +1,12 @@
 #include "piecestream.h"
 
+#include "fileio.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace orvo {
-
-namespace {
-
-bool WriteAllAt(int fd, const char* data, size_t size, off_t at) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-        at += n;
-    }
-    return true;
-}
-
-// Copies [from, from + length) of `in` to `at` of `out`, in the kernel where it can.
-bool CopyRange(int in, uint64_t from, int out, uint64_t at, uint64_t length, Bytes mapped) {
-    off_t src = off_t(from), dst = off_t(at);
-    while (length > 0) {
-        const ssize_t n = ::copy_file_range(in, &src, out, &dst, size_t(length), 0);
-        if (n > 0) {
-            length -= uint64_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP))
-            return false;
-        // The kernel cannot copy here: from the mapping.
-        return WriteAllAt(out, reinterpret_cast<const char*>(mapped.data()) + src, size_t(length),
-                          dst);
-    }
-    return true;
-}
-
-} // namespace
 
 PieceStream::PieceStream(Bytes original, std::string name)
     : original_(original), name_(std::move(name)), size_(original.size()) {
@@ -236,7 +198,7 @@ std::vector<Region> PieceStream::newRegions() const {
 bool PieceStream::writeTo(int from, int out, std::string& error) const {
     uint64_t at = 0;
     for (const Piece& p : pieces_) {
-        const bool done = p.original ? CopyRange(from, p.from, out, at, p.length, original_)
+        const bool done = p.original ? CopyRange(from, off_t(p.from), out, off_t(at), p.length)
                                      : WriteAllAt(out, buffers_[p.buffer]->data() + p.from,
                                                   size_t(p.length), off_t(at));
         if (!done) {

@@ -16,6 +16,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "fileio.h"
 #include "hiddenfiles.h"
 
 namespace orvo {
@@ -34,19 +35,6 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 void SyncFolder(const std::string& folder) {
@@ -228,7 +216,7 @@ bool FileReplacer::stage(const std::string& target, const TagLib::ByteVector& da
     Pending p;
     if (!createTemp(target, p, error))
         return false;
-    if (!WriteAll(p.fd, data.data(), data.size())) {
+    if (!WriteAllAt(p.fd, data.data(), data.size(), 0)) {
         error = "cannot write the new file: " + Reason(errno);
         ::close(p.fd);
         if (!p.temp.empty())
@@ -274,7 +262,7 @@ bool FileReplacer::stagePatch(const std::string& target, Patch patch, std::strin
         p.fd = -1;
     }
     const std::string text = p.fd < 0 ? std::string() : EncodePatch(patch);
-    if (p.fd < 0 || !WriteAll(p.fd, text.data(), text.size())) {
+    if (p.fd < 0 || !WriteAllAt(p.fd, text.data(), text.size(), 0)) {
         error = "cannot write in the folder " + FolderOf(target) + ": " + Reason(errno);
         if (p.fd >= 0) {
             ::close(p.fd);
