@@ -11,7 +11,18 @@ namespace orvo {
 namespace {
 
 bool SameLetter(QChar a, QChar b) {
-    return a == b || a.toCaseFolded() == b.toCaseFolded();
+    if (a == b)
+        return true;
+    const char16_t x = a.unicode(), y = b.unicode();
+    // Names are mostly ASCII and Unicode folding costs a table look-up per character; two ASCII
+    // characters are the same letter when they differ only in the case bit of a letter. A pair
+    // with any other character takes the full folding, which also maps some of them onto ASCII
+    // letters (the Kelvin sign onto k, the long s onto s).
+    if (x < 0x80 && y < 0x80) {
+        const char16_t lower = x | 0x20;
+        return lower == (y | 0x20) && lower >= u'a' && lower <= u'z';
+    }
+    return a.toCaseFolded() == b.toCaseFolded();
 }
 
 // A stable, readable order for one pattern's matches: the folder itself hands its entries out in

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <variant>
 
 #include <fcntl.h>
@@ -24,13 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using SortValue = std::variant<long long, QString>;
+
+// What grouping, naming, sorting and writing need of one file, and no more: a large list holds
+// a hundred thousand of these, where the file's whole AudioInfo and statx took over 1 KB each.
 struct Entry {
     std::string path; // absolute
-    AudioInfo info;
-    struct statx st;
+    QString artist, album, title;
+    int durationMs = 0;
+    std::vector<SortValue> keys; // one for each sort key, in the order of the options
 };
-
-using SortValue = std::variant<long long, QString>;
 
 std::string FolderOf(const std::string& path) {
     return path.substr(0, path.rfind('/'));
@@ -39,51 +41,65 @@ std::string NameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-QString Field(const Entry& e, char letter) {
-    const auto it = e.info.fields.find(letter);
-    return it == e.info.fields.end() ? QString() : it->second;
+QString Field(const AudioInfo& info, char letter) {
+    const auto it = info.fields.find(letter);
+    return it == info.fields.end() ? QString() : it->second;
 }
 
 long long Nanos(const struct statx_timestamp& t) {
     return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-SortValue KeyOf(const Entry& e, const std::string& key) {
+SortValue KeyOf(const std::string& path, const AudioInfo& info, const struct statx& st,
+                const std::string& key) {
     const auto local = [](const std::string& s) { return QString::fromLocal8Bit(s); };
     if (key == "track")
-        return Field(e, 'N').toLongLong();
+        return Field(info, 'N').toLongLong();
     if (key == "year")
-        return Field(e, 'Y').toLongLong();
+        return Field(info, 'Y').toLongLong();
     if (key == "duration")
-        return e.info.durationMs;
+        return info.durationMs;
     if (key == "size")
-        return (long long)e.st.stx_size;
+        return (long long)st.stx_size;
     if (key == "bitrate")
-        return e.info.bitrate;
+        return info.bitrate;
     if (key == "channels")
-        return e.info.channels;
+        return info.channels;
     if (key == "samplerate")
-        return e.info.sampleRate;
+        return info.sampleRate;
     if (key == "attrib")
-        return e.st.stx_mode;
+        return st.stx_mode;
     if (key == "time_access")
-        return Nanos(e.st.stx_atime);
+        return Nanos(st.stx_atime);
     // Where the file system keeps no birth time, the last change of the contents stands in.
     if (key == "time_create")
-        return Nanos((e.st.stx_mask & STATX_BTIME) ? e.st.stx_btime : e.st.stx_mtime);
+        return Nanos((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime);
     if (key == "name")
-        return local(NameOf(e.path));
+        return local(NameOf(path));
     if (key == "path")
-        return local(e.path);
+        return local(path);
     if (key == "basename")
-        return local(StemOf(NameOf(e.path)));
+        return local(StemOf(NameOf(path)));
     if (key == "extension")
-        return local(ExtensionOf(e.path));
+        return local(ExtensionOf(path));
     if (key == "format")
-        return local(e.info.format);
+        return local(info.format);
     static const std::map<std::string, char> letters = {
         {"artist", 'A'}, {"album", 'L'}, {"title", 'T'}, {"comment", 'C'}, {"genre", 'G'}};
-    return Field(e, letters.at(key));
+    return Field(info, letters.at(key));
+}
+
+// Files of one album mostly follow one another and share artist and album: an equal value takes
+// the previous one's text, which Qt then holds once for all of them.
+void ShareWithPrevious(QString& value, const QString& previous) {
+    if (value == previous)
+        value = previous;
+}
+void ShareWithPrevious(SortValue& value, const SortValue& previous) {
+    QString* text = std::get_if<QString>(&value);
+    const QString* previousText = std::get_if<QString>(&previous);
+    if (text && previousText)
+        ShareWithPrevious(*text, *previousText);
 }
 
 int Compare(const SortValue& a, const SortValue& b) {
@@ -95,13 +111,9 @@ int Compare(const SortValue& a, const SortValue& b) {
 }
 
 void SortEntries(std::vector<const Entry*>& list, const Options& o) {
-    std::map<const Entry*, std::vector<SortValue>> keys;
-    for (const Entry* e : list)
-        for (const std::string& k : o.sortKeys)
-            keys[e].push_back(KeyOf(*e, k));
     std::stable_sort(list.begin(), list.end(), [&](const Entry* a, const Entry* b) {
-        const auto& ka = keys[a];
-        const auto& kb = keys[b];
+        const auto& ka = a->keys;
+        const auto& kb = b->keys;
         for (size_t i = 0; i < ka.size(); ++i)
             if (int c = Compare(ka[i], kb[i]))
                 return o.sortDescending ? c > 0 : c < 0;
@@ -117,12 +129,12 @@ struct Playlist {
 
 // Artist and album shared by every entry; artists that differ make "Various Artists".
 std::string NameFromTags(const Playlist& p, const std::string& fallback) {
-    QString artist = Field(*p.entries.front(), 'A');
-    QString album = Field(*p.entries.front(), 'L');
+    QString artist = p.entries.front()->artist;
+    QString album = p.entries.front()->album;
     for (const Entry* e : p.entries) {
-        if (Field(*e, 'A') != artist)
+        if (e->artist != artist)
             artist = "Various Artists";
-        if (Field(*e, 'L') != album)
+        if (e->album != album)
             album.clear();
     }
     const QString name =
@@ -155,30 +167,49 @@ std::string FileName(const Playlist& p, const Options& o, const std::string& fal
 }
 
 std::string ExtInf(const Entry& e) {
-    const QString artist = Field(e, 'A');
-    const QString title = Field(e, 'T');
+    const QString& artist = e.artist;
+    const QString& title = e.title;
     QString shown = artist.isEmpty() || title.isEmpty() ? artist + title : artist + " - " + title;
     if (shown.isEmpty())
         shown = QString::fromLocal8Bit(StemOf(NameOf(e.path)));
     shown.replace('\n', ' ').replace('\r', ' ');
-    return "#EXTINF:" + std::to_string((e.info.durationMs + 500) / 1000) + "," +
+    return "#EXTINF:" + std::to_string((e.durationMs + 500) / 1000) + "," +
            shown.toLocal8Bit().toStdString();
 }
 
-std::string Render(const Playlist& p) {
-    std::string text = "#EXTM3U\n";
+// The text is built twice, once to learn its size and once into a buffer of that size: a playlist
+// of 100,000 entries is over 10 MB, which a growing string, and its copy for the writer, would
+// hold two or three times over.
+TagLib::ByteVector Render(const Playlist& p) {
+    const std::string header = "#EXTM3U\n";
+    const auto lines = [&p](const Entry& e) {
+        return ExtInf(e) + "\n" + PlaylistEntry(p.folder, e.path) + "\n";
+    };
+    size_t size = header.size();
     for (const Entry* e : p.entries)
-        text += ExtInf(*e) + "\n" + PlaylistEntry(p.folder, e->path) + "\n";
+        size += lines(*e).size();
+    TagLib::ByteVector text(static_cast<unsigned>(size), '\0');
+    char* at = std::copy(header.begin(), header.end(), text.data());
+    for (const Entry* e : p.entries) {
+        const std::string part = lines(*e);
+        at = std::copy(part.begin(), part.end(), at);
+    }
     return text;
 }
 
-bool SameContents(const std::string& path, const std::string& text) {
+// Compared piece by piece, so that a large playlist is not held twice.
+bool SameContents(const std::string& path, const TagLib::ByteVector& text) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str() == text;
+    char piece[65536];
+    size_t at = 0;
+    while (in) {
+        in.read(piece, sizeof piece);
+        const size_t got = static_cast<size_t>(in.gcount());
+        if (got > text.size() - at || !std::equal(piece, piece + got, text.data() + at))
+            return false;
+        at += got;
+    }
+    return in.eof() && at == text.size();
 }
 
 class PlaylistMaker {
@@ -199,13 +230,17 @@ private:
 };
 
 void PlaylistMaker::read(const std::vector<std::string>& files) {
+    // The entries are pointed to from the playlists, and growing the vector would hold the old
+    // and the new copy at once.
+    entries_.reserve(files.size());
     for (const std::string& file : files) {
         Entry e;
         e.path = fs::absolute(file).lexically_normal().string();
         std::string error;
         // Taken before reading the tags, which may move the access time.
+        struct statx st;
         std::unique_ptr<AudioFile> audio;
-        if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &e.st) != 0)
+        if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
             error = std::strerror(errno);
         else
             audio = AudioFile::OpenOnDisk(file, true, false, error);
@@ -214,7 +249,21 @@ void PlaylistMaker::read(const std::vector<std::string>& files) {
             ++failedFiles_;
             continue;
         }
-        e.info = ReadAudioInfo(*audio);
+        const AudioInfo info = ReadAudioInfo(*audio);
+        e.artist = Field(info, 'A');
+        e.album = Field(info, 'L');
+        e.title = Field(info, 'T');
+        e.durationMs = info.durationMs;
+        e.keys.reserve(o_.sortKeys.size());
+        for (const std::string& key : o_.sortKeys)
+            e.keys.push_back(KeyOf(e.path, info, st, key));
+        if (!entries_.empty()) {
+            const Entry& previous = entries_.back();
+            ShareWithPrevious(e.artist, previous.artist);
+            ShareWithPrevious(e.album, previous.album);
+            for (size_t i = 0; i < e.keys.size(); ++i)
+                ShareWithPrevious(e.keys[i], previous.keys[i]);
+        }
         entries_.push_back(std::move(e));
     }
 }
@@ -227,7 +276,7 @@ std::vector<Playlist> PlaylistMaker::group() {
         if (o_.playlist == PlaylistKind::One)
             key.clear();
         else if (o_.playlist == PlaylistKind::PerAlbum) {
-            key = Field(e, 'L').toLocal8Bit().toStdString();
+            key = e.album.toLocal8Bit().toStdString();
             if (key.empty()) {
                 console_.out() << e.path << ": no album tag, left out\n";
                 continue;
@@ -254,7 +303,7 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         for (int n = 2; used.count(path); ++n)
             path = p.folder + "/" + base + " (" + std::to_string(n) + ").m3u";
         used.insert(path);
-        const std::string text = Render(p);
+        const TagLib::ByteVector text = Render(p);
         std::ostream& out = console_.out();
         if (SameContents(path, text)) {
             out << path << ": unchanged\n";
@@ -264,8 +313,7 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         std::string error;
         FileReplacer replacer;
         if (!o_.test &&
-            (!replacer.stage(path, TagLib::ByteVector(text.data(), text.size()), error) ||
-             !(error = replacer.commit().front()).empty())) {
+            (!replacer.stage(path, text, error) || !(error = replacer.commit().front()).empty())) {
             console_.fail(path, error);
             ++tally_.failed;
             continue;

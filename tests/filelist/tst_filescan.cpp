@@ -111,6 +111,18 @@ void TestFileScan::matchesWildcard_data() {
                                           << "?.wv" << false;
     QTest::newRow("empty pattern") << "a.mp3"
                                    << "" << false;
+    // Only letters have a case: these pairs differ in the same bit as a and A do.
+    QTest::newRow("brackets are not braces") << "song[1].mp3"
+                                             << "song{1}.mp3" << false;
+    QTest::newRow("at sign is not backtick") << "a@b.mp3"
+                                             << "a`b.mp3" << false;
+    QTest::newRow("letters beyond ASCII fold") << QString::fromUtf8("\u00C4RA \u0416.MP3")
+                                               << QString::fromUtf8("\u00E4ra \u0436.mp3") << true;
+    QTest::newRow("Kelvin sign folds onto k")
+        << QString::fromUtf8("\u212Aey.mp3") << "key.*" << true;
+    QTest::newRow("long s folds onto s")
+        << QString::fromUtf8("\u017Fong.mp3") << "SONG.MP3" << true;
+    QTest::newRow("accent counts") << QString::fromUtf8("caf\u00E9.mp3") << "cafe.mp3" << false;
 }
 
 void TestFileScan::matchesWildcard() {

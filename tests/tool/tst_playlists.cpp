@@ -1,4 +1,5 @@
-// Playlists: kinds, naming, sort order for each family of keys, relative entries.
+// Playlists: kinds, naming, sort order for each family of keys, relative entries, a saved
+// playlist left alone only when it is the same to the last byte.
 #include <QTest>
 
 #include <fcntl.h>
@@ -36,6 +37,8 @@ private slots:
     void sortsByEveryKeyFamily();
     void onePerFolderWithRelativeEntries();
     void perAlbumAndNaming();
+    void largePlaylistComparedToTheLastByte_data();
+    void largePlaylistComparedToTheLastByte();
     void entriesOutsideTheFolderStayAbsolute();
 };
 
@@ -131,6 +134,44 @@ void TestPlaylists::perAlbumAndNaming() {
     QCOMPARE(Entries(s.path("lists/in.m3u")).size(), 4);
     r = Run({"--oneplaylist", "--plname", "Best/of.m3u", "--sort", "name", a});
     QCOMPARE(Entries(s.path("lists/Best_of.m3u")), QStringList{a});
+}
+
+void TestPlaylists::largePlaylistComparedToTheLastByte_data() {
+    QTest::addColumn<qsizetype>("cutAt");     // the saved playlist shortened to this; -1 keeps it
+    QTest::addColumn<QByteArray>("appended"); // then this added
+    QTest::addColumn<qsizetype>("flipAt");    // and the byte here changed; -1 for none
+    QTest::addColumn<bool>("unchanged");
+    // The saved playlist is read in pieces of 64 KiB.
+    QTest::newRow("as made") << qsizetype(-1) << QByteArray() << qsizetype(-1) << true;
+    QTest::newRow("a byte changed in the second piece")
+        << qsizetype(-1) << QByteArray() << qsizetype(70'000) << false;
+    QTest::newRow("cut where the first piece ends")
+        << qsizetype(65'536) << QByteArray() << qsizetype(-1) << false;
+    QTest::newRow("one byte more") << qsizetype(-1) << QByteArray("\n") << qsizetype(-1) << false;
+}
+
+void TestPlaylists::largePlaylistComparedToTheLastByte() {
+    QFETCH(qsizetype, cutAt);
+    QFETCH(QByteArray, appended);
+    QFETCH(qsizetype, flipAt);
+    QFETCH(bool, unchanged);
+    Scratch s;
+    // One entry whose #EXTINF line alone is longer than a piece.
+    const QString a = s.add("mp3", "a.mp3");
+    Run({"--title", QString(100'000, 'x'), a});
+    const QStringList make{"--oneplaylist", "--plname", "list", a};
+    QCOMPARE(Run(make).status, 0);
+    const QByteArray made = ReadAll(s.path("list.m3u"));
+    QVERIFY(made.size() > 100'000);
+    QByteArray saved = (cutAt < 0 ? made : made.left(cutAt)) + appended;
+    if (flipAt >= 0)
+        saved[flipAt] = saved[flipAt] == 'x' ? 'y' : 'x';
+    s.write("list.m3u", saved);
+    const RunResult r = Run(make);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.find(unchanged ? ": unchanged" : ": written, 1 entry") != std::string::npos,
+             r.out.c_str());
+    QCOMPARE(ReadAll(s.path("list.m3u")), made);
 }
 
 void TestPlaylists::entriesOutsideTheFolderStayAbsolute() {
