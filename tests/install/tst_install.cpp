@@ -369,7 +369,10 @@ void TestInstall::installedFrontEndStartsANewUser_data() {
     // The installed folder of programs is writable here (as ~/.local/bin is), and still no
     // settings go into it.
     QTest::newRow("as the test's user") << false;
-    QTest::newRow("as an ordinary user") << true;
+    // Run by root (as in CI) the second start drops to an ordinary user; otherwise the test's
+    // user is an ordinary one and the first row is that case.
+    if (geteuid() == 0)
+        QTest::newRow("as an ordinary user") << true;
 }
 
 // The installed front end's first start in a new user's home: it starts, reads the lists the
@@ -377,8 +380,6 @@ void TestInstall::installedFrontEndStartsANewUser_data() {
 // program.
 void TestInstall::installedFrontEndStartsANewUser() {
     QFETCH(bool, asNobody);
-    if (asNobody && geteuid() != 0)
-        QSKIP("not root: the first row already ran as an ordinary user");
     QTemporaryDir homeRoot;
     QVERIFY(homeRoot.isValid());
     const QString home = homeRoot.filePath("home");

@@ -416,14 +416,20 @@ private slots:
         SetExecutableFolder({});
     }
 
-    // The separator is always added, so the root folder gives two in a row.
+    // The separator is always added, so a folder that ends in one, as the root folder does,
+    // gives two in a row. The root folder itself serves only where it is writable (as root,
+    // which CI runs as); elsewhere the user folder is used.
     void rootFolderGetsSecondSeparator() {
-        SetExecutableFolder(QStringLiteral("/"));
+        SetExecutableFolder(dir_.path() + QStringLiteral("/"));
         const QString path = SettingsFilePath();
+        SetExecutableFolder(QStringLiteral("/"));
+        const QString rootPath = SettingsFilePath();
         SetExecutableFolder({});
-        if (!QFileInfo(QStringLiteral("/")).isWritable())
-            QSKIP("the root folder is not writable here, so the user folder is used");
-        QCOMPARE(path, QStringLiteral("//Orvo frontend.ini"));
+        QCOMPARE(path, dir_.path() + QStringLiteral("//Orvo frontend.ini"));
+        if (QFileInfo(QStringLiteral("/")).isWritable())
+            QCOMPARE(rootPath, QStringLiteral("//Orvo frontend.ini"));
+        else
+            QVERIFY(!rootPath.startsWith(QStringLiteral("//")));
     }
 
     void unwritableFolderFallsBackToUserFolder() {

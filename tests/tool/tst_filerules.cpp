@@ -47,9 +47,23 @@ QStringList Hidden(const Scratch& s) {
     return QDir(s.path()).entryList({".*.orvo-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-// Runs the orvo program as the ordinary user 65534. The program is copied into the scratch
-// folder, which that user may enter, since the build folder may lie where it may not.
-RunResult RunAsNobody(const Scratch& s, const QStringList& args) {
+bool IsRoot() {
+    return ::geteuid() == 0;
+}
+
+// The ordinary user the cases run as: 65534 when the tests run as root (as in CI), else the
+// test's own user.
+uid_t OrdinaryUser() {
+    return IsRoot() ? kNobody : ::geteuid();
+}
+gid_t OrdinaryGroup() {
+    return IsRoot() ? gid_t(kNobody) : ::getegid();
+}
+
+// Runs the orvo program as the ordinary user, dropping root's privileges for it. The program is
+// copied into the scratch folder, which that user may enter, since the build folder may lie
+// where it may not.
+RunResult RunAsOrdinaryUser(const Scratch& s, const QStringList& args) {
     const QString program = s.path("bin/orvo");
     if (!QFile::exists(program)) {
         QDir().mkpath(s.path("bin"));
@@ -57,10 +71,11 @@ RunResult RunAsNobody(const Scratch& s, const QStringList& args) {
     }
     ::chmod(s.path().toLocal8Bit().constData(), 0777);
     QProcess p;
-    p.setChildProcessModifier([] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(125);
-    });
+    if (IsRoot())
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(125);
+        });
     p.start(program, args);
     p.waitForFinished();
     return {p.exitCode(), p.readAllStandardOutput().toStdString(),
@@ -77,25 +92,21 @@ private slots:
     void whoMayChangeAFile_data();
     void whoMayChangeAFile();
     void unwritableFolderLeavesFileAlone();
-    void rootKeepsAnotherOwner();
+    void replacementKeepsOwnerGroupAndMode();
     void hardLinksShareTheNewTags_data();
     void hardLinksShareTheNewTags();
     void attributesAndAclKept();
     void leftoversOfDeadRunsOnly();
     void interruptedWriteInPlaceIsFinished();
     void redoFileWithoutItsFileIsLeftAlone();
-    void anotherUsersRedoFileIsNotApplied();
+    void plantedRedoFileIsNotApplied_data();
+    void plantedRedoFileIsNotApplied();
 };
 
 void TestFileRules::initTestCase() {
     // Files of the scratch folders are read by the user 65534 too.
     ::umask(022);
 }
-
-// Setting owners and becoming another user needs root, which CI runs as.
-#define REQUIRE_ROOT()                                                                             \
-    if (::geteuid() != 0)                                                                          \
-    QSKIP("sets owners and runs as another user: needs root")
 
 // As the ordinary user: a file it may not write is refused and stays as it was; a file of
 // another user that it may write is written in place and keeps its owner.
@@ -104,13 +115,15 @@ void TestFileRules::whoMayChangeAFile_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("allowed");
     QTest::newRow("own file, read-only") << false << 0444 << false;
-    QTest::newRow("another user's file") << true << 0644 << false;
-    QTest::newRow("another user's file, writable by all") << true << 0666 << true;
     QTest::newRow("own file") << false << 0644 << true;
+    // Root's files are another user's to the ordinary user; only root can make them here.
+    if (IsRoot()) {
+        QTest::newRow("another user's file") << true << 0644 << false;
+        QTest::newRow("another user's file, writable by all") << true << 0666 << true;
+    }
 }
 
 void TestFileRules::whoMayChangeAFile() {
-    REQUIRE_ROOT();
     QFETCH(bool, ownedByRoot);
     QFETCH(int, mode);
     QFETCH(bool, allowed);
@@ -118,14 +131,14 @@ void TestFileRules::whoMayChangeAFile() {
     const QString f = s.add("mp3", "music/song.mp3");
     Chmod(s.path("music"), 0777);
     if (!ownedByRoot)
-        Chown(f, kNobody, kNobody);
+        Chown(f, OrdinaryUser(), OrdinaryGroup());
     Chmod(f, mode_t(mode));
     const QByteArray before = ReadAll(f);
     const ino_t inode = StatOf(f).st_ino;
-    const RunResult r = RunAsNobody(s, {"--artist", "Someone", f});
+    const RunResult r = RunAsOrdinaryUser(s, {"--artist", "Someone", f});
     QCOMPARE(r.status, allowed ? 0 : 1);
     const Owner owner = OwnerOf(f);
-    QCOMPARE(owner.uid, ownedByRoot ? uid_t(0) : kNobody);
+    QCOMPARE(owner.uid, ownedByRoot ? uid_t(0) : OrdinaryUser());
     QCOMPARE(StatOf(f).st_mode & 07777, mode_t(mode));
     QVERIFY(Hidden(s).isEmpty());
     if (!allowed) {
@@ -140,28 +153,28 @@ void TestFileRules::whoMayChangeAFile() {
 }
 
 void TestFileRules::unwritableFolderLeavesFileAlone() {
-    REQUIRE_ROOT();
     Scratch s;
     const QString f = s.add("mp3", "music/song.mp3");
-    Chown(f, kNobody, kNobody);
+    Chown(f, OrdinaryUser(), OrdinaryGroup());
     Chmod(s.path("music"), 0555);
     const QByteArray before = ReadAll(f);
-    const RunResult r = RunAsNobody(s, {"--artist", "Someone", f});
+    const RunResult r = RunAsOrdinaryUser(s, {"--artist", "Someone", f});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.find("cannot write in the folder") != std::string::npos, r.err.c_str());
     QCOMPARE(ReadAll(f), before);
 }
 
-void TestFileRules::rootKeepsAnotherOwner() {
-    REQUIRE_ROOT();
+// The replacement takes on the file's owner, group and mode. Run by root (as in CI), the file
+// belongs to another user, so the new file must be given away; else it is the user's own.
+void TestFileRules::replacementKeepsOwnerGroupAndMode() {
     Scratch s;
     const QString f = s.add("mp3", "song.mp3");
-    Chown(f, kNobody, kNobody);
+    Chown(f, OrdinaryUser(), OrdinaryGroup());
     Chmod(f, 0640);
     QCOMPARE(Run({"--artist", "Someone", f}).status, 0);
     QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
-    QCOMPARE(OwnerOf(f).uid, kNobody);
-    QCOMPARE(OwnerOf(f).gid, gid_t(kNobody));
+    QCOMPARE(OwnerOf(f).uid, OrdinaryUser());
+    QCOMPARE(OwnerOf(f).gid, OrdinaryGroup());
     QCOMPARE(StatOf(f).st_mode & 07777, mode_t(0640));
 }
 
@@ -263,15 +276,28 @@ void TestFileRules::redoFileWithoutItsFileIsLeftAlone() {
 }
 
 // In a folder others may write, a file dressed up as a redo file must not write its contents
-// into our file.
-void TestFileRules::anotherUsersRedoFileIsNotApplied() {
-    REQUIRE_ROOT();
+// into our file: one of another user (only root can make one here), or a link to elsewhere.
+void TestFileRules::plantedRedoFileIsNotApplied_data() {
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a link") << true;
+    if (IsRoot())
+        QTest::newRow("another user's file") << false;
+}
+
+void TestFileRules::plantedRedoFileIsNotApplied() {
+    QFETCH(bool, link);
     Scratch s;
     const QString f = s.add("mp3", "song.mp3");
     const QString redo =
         QString(".song.mp3.orvo-redo-%1-Abc123").arg(qulonglong(StatOf(f).st_ino), 0, 16);
-    s.write(redo, "planted");
-    Chown(s.path(redo), kNobody, kNobody);
+    if (link) {
+        QDir().mkpath(s.path("elsewhere"));
+        s.write("elsewhere/planted", "planted");
+        QVERIFY(QFile::link(s.path("elsewhere/planted"), s.path(redo)));
+    } else {
+        s.write(redo, "planted");
+        Chown(s.path(redo), kNobody, kNobody);
+    }
     QCOMPARE(Run({"--artist", "Someone", f}).status, 0);
     QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
     QCOMPARE(Hidden(s), QStringList{redo});
