@@ -84,20 +84,6 @@ Pieces PiecesOf(Bytes d, const AudioRanges& audio) {
 
 // ---- Tags: where they claim to be, and whether that can be believed ----
 
-// The end of the ID3v2 tag at the start of the file as its header claims it; 0 without one.
-size_t Id3v2ClaimedEnd(Bytes d) {
-    if (d.size() < 10 || !At(d, 0, "ID3"))
-        return 0;
-    const size_t footer = (d[5] & 0x10) ? 10 : 0;
-    size_t size = 0;
-    for (int i = 6; i < 10; ++i) {
-        if (d[i] & 0x80) // TagLib takes a size it cannot read as none
-            return 10 + footer;
-        size = size << 7 | d[i];
-    }
-    return 10 + size + footer;
-}
-
 struct ApeTag {
     bool present = false;
     bool believed = false;
@@ -691,6 +677,19 @@ bool SameOgg(const OggAudio& x, const OggAudio& y) {
 }
 
 } // namespace
+
+size_t Id3v2ClaimedEnd(Bytes d) {
+    if (d.size() < 10 || !At(d, 0, "ID3"))
+        return 0;
+    const size_t footer = (d[5] & 0x10) ? 10 : 0;
+    size_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if (d[i] & 0x80) // TagLib takes a size it cannot read as none
+            return 10 + footer;
+        size = size << 7 | d[i];
+    }
+    return 10 + size + footer;
+}
 
 AudioRanges FindAudio(AudioLayout layout, Bytes file) {
     switch (layout) {

@@ -63,6 +63,10 @@ AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after);
 // whether the audio can be found and no tag's size field reaches into it.
 AudioVerdict CheckAudioBounds(AudioLayout layout, Bytes file);
 
+// The end of the ID3v2 tag at the start of `file` as its header claims it, footer included; 0
+// without one. A size byte TagLib cannot read counts as a size of nothing, as TagLib takes it.
+size_t Id3v2ClaimedEnd(Bytes file);
+
 // The reason printed when a file is not written; empty for Intact.
 const char* RefusalReason(AudioVerdict verdict);
 

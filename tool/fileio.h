@@ -1,12 +1,19 @@
-// Writing and copying whole runs of bytes, across short writes and interrupted calls.
+// The parts of a file's path, and writing and copying whole runs of bytes across short writes
+// and interrupted calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <sys/types.h>
 
 namespace orvo {
+
+// The folder that holds `path`: "." for a bare name, "/" for a file in the root.
+std::string FolderOf(const std::string& path);
+// The last part of `path`.
+std::string NameOf(const std::string& path);
 
 // Writes all of `data` at `at` of `fd`; false with errno set when it cannot.
 bool WriteAllAt(int fd, const char* data, size_t size, off_t at);

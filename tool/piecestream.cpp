@@ -225,16 +225,13 @@ bool PieceStream::alignAfterLeadingTag(uint64_t block) {
 std::optional<TagLib::ByteVector> AlignedLeadingTag(const TagLib::ByteVector& tag, uint64_t audioAt,
                                                     uint64_t block) {
     const uint64_t tagSize = tag.size();
-    if (tagSize < 10 || !tag.startsWith("ID3") || (tag[5] & 0x10)) // a footer would have to move
+    const Bytes bytes(reinterpret_cast<const unsigned char*>(tag.data()), tag.size());
+    // The whole tag, and no footer, which would have to move.
+    if (tagSize < 10 || (tag[5] & 0x10) || Id3v2ClaimedEnd(bytes) != tagSize)
         return std::nullopt;
-    uint32_t claimed = 0;
-    for (int i = 6; i < 10; ++i) {
-        if (static_cast<unsigned char>(tag[i]) & 0x80)
-            return std::nullopt;
-        claimed = (claimed << 7) | static_cast<unsigned char>(tag[i]);
-    }
+    const uint64_t claimed = tagSize - 10;
     const uint64_t pad = (audioAt % block + block - tagSize % block) % block;
-    if (10 + uint64_t(claimed) != tagSize || pad == 0 || claimed + pad >= (1u << 28))
+    if (pad == 0 || claimed + pad >= (1u << 28))
         return std::nullopt;
     TagLib::ByteVector grown = tag;
     grown.resize(static_cast<unsigned int>(tagSize + pad), '\0');

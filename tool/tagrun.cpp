@@ -17,6 +17,7 @@
 
 #include "audiofile.h"
 #include "audioguard.h"
+#include "fileio.h"
 #include "mappedfile.h"
 #include "piecestream.h"
 #include "safewrite.h"
@@ -84,13 +85,6 @@ Bytes BytesOf(const TagLib::ByteVector& v) {
     return Bytes(reinterpret_cast<const unsigned char*>(v.data()), v.size());
 }
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 struct Report {
     std::string path;
     std::vector<std::string> notes;
@@ -142,20 +136,10 @@ Patch PatchOf(const PieceStream& pieces, uint64_t oldSize) {
     return patch;
 }
 
-// The size of a whole ID3v2 tag at the start of `bytes`, footer included; 0 when there is none.
-uint64_t LeadingTagSize(const TagLib::ByteVector& bytes) {
-    if (bytes.size() < 10 || !bytes.startsWith("ID3"))
-        return 0;
-    uint64_t size = 0;
-    for (unsigned i = 6; i < 10; ++i)
-        size = (size << 7) | (static_cast<unsigned char>(bytes[i]) & 0x7f);
-    return 10 + size + ((bytes[5] & 0x10) ? 10 : 0);
-}
-
 // The same padding rule as for files changed through pieces (PieceStream::alignAfterLeadingTag),
 // so that a file comes out the same whichever way it was changed.
 void AlignLeadingTag(const TagLib::ByteVector& before, TagLib::ByteVector& after) {
-    const uint64_t was = LeadingTagSize(before), now = LeadingTagSize(after);
+    const uint64_t was = Id3v2ClaimedEnd(BytesOf(before)), now = Id3v2ClaimedEnd(BytesOf(after));
     if (now == 0 || now > after.size() || was > before.size() ||
         after.size() - now != before.size() - was ||
         std::memcmp(after.data() + now, before.data() + was, size_t(after.size() - now)) != 0)
