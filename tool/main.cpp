@@ -1,7 +1,7 @@
 // orvo: the command-line tagging tool that the front end's jobs run.
 #include <iostream>
 
-#include "run.h"
+#include "tool/run.h"
 
 int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);

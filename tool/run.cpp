@@ -1,11 +1,11 @@
-#include "run.h"
+#include "tool/run.h"
 
-#include "cmdline.h"
-#include "console.h"
-#include "inputs.h"
-#include "playlist.h"
-#include "renamer.h"
-#include "tagrun.h"
+#include "tool/cli/cmdline.h"
+#include "tool/cli/console.h"
+#include "tool/cli/inputs.h"
+#include "tool/runs/playlist.h"
+#include "tool/runs/renamer.h"
+#include "tool/runs/tagrun.h"
 
 namespace orvo {
 

@@ -18,7 +18,7 @@
 #include <taglib/tag.h>
 #include <taglib/tpropertymap.h>
 
-#include "run.h"
+#include "tool/run.h"
 
 namespace orvotest {
 

@@ -1,0 +1,317 @@
+// Changes written through pieces: the stream behaves as TagLib's in-memory stream, files come out
+// as the in-memory path makes them, and writes in place survive a kill at any moment.
+#include <QTest>
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/stat.h>
+
+#include <taglib/tbytevectorstream.h>
+
+#include "tests/tool/toolfixture.h"
+#include "tool/contents/piecestream.h"
+#include "tool/disk/hiddenfiles.h"
+#include "tool/runs/tagrun.h"
+
+using namespace orvotest;
+
+namespace {
+
+constexpr long long kDefaultLimit = 1LL << 20;
+
+// Sets which way files are changed for as long as it lives.
+class WritePath {
+public:
+    explicit WritePath(bool pieces) { orvo::SetInMemoryLimit(pieces ? 0 : 1LL << 40); }
+    ~WritePath() { orvo::SetInMemoryLimit(kDefaultLimit); }
+};
+
+QByteArray FromVector(const TagLib::ByteVector& v) {
+    return QByteArray(v.data(), int(v.size()));
+}
+
+orvo::Bytes BytesOf(const QByteArray& a) {
+    return orvo::Bytes(reinterpret_cast<const unsigned char*>(a.constData()), size_t(a.size()));
+}
+
+// The MP3 fixture's frames, repeated to a file of at least `size` bytes, without tags.
+QByteArray LongMp3(int size) {
+    const QByteArray tone = ReadAll(FixturePath("tone.mp3"));
+    QByteArray out;
+    while (out.size() < size)
+        out += tone;
+    return out;
+}
+
+} // namespace
+
+class TestPieces : public QObject {
+    Q_OBJECT
+
+private slots:
+    void streamActsAsMemoryStream();
+    void sameFileEitherWay_data();
+    void sameFileEitherWay();
+    void tagThatFitsIsWrittenInPlace();
+    void newTagKeepsAudioInItsBlock();
+    void tornPatchIsDropped();
+    void interruptedPatchIsFinished();
+    void killedInPlaceWritesLeaveOldOrNew();
+};
+
+// Random edits, the same on both streams: every read, position and length agrees.
+void TestPieces::streamActsAsMemoryStream() {
+    QRandomGenerator random(20261213);
+    const QByteArray original = LongMp3(20000);
+    for (int trial = 0; trial < 200; ++trial) {
+        orvo::PieceStream pieces(BytesOf(original), "a.mp3");
+        TagLib::ByteVectorStream memory(TagLib::ByteVector(original.constData(), original.size()));
+        for (int step = 0; step < 30; ++step) {
+            const long length = memory.length();
+            const unsigned long at = random.bounded(quint32(length + 10));
+            const unsigned long n = random.bounded(3000u);
+            const TagLib::ByteVector data(static_cast<unsigned int>(random.bounded(3000u)),
+                                          char('a' + step % 26));
+            switch (random.bounded(6)) {
+            case 0:
+                pieces.seek(long(at));
+                memory.seek(long(at));
+                QCOMPARE(FromVector(pieces.readBlock(n)), FromVector(memory.readBlock(n)));
+                break;
+            case 1:
+                if (long(at) <= length) {
+                    pieces.seek(long(at));
+                    memory.seek(long(at));
+                    pieces.writeBlock(data);
+                    memory.writeBlock(data);
+                }
+                break;
+            case 2:
+                if (long(at + n) <= length) {
+                    pieces.insert(data, at, n);
+                    memory.insert(data, at, n);
+                }
+                break;
+            case 3:
+                if (long(at) <= length) {
+                    pieces.removeBlock(at, n);
+                    memory.removeBlock(at, n);
+                }
+                break;
+            case 4:
+                pieces.truncate(long(at));
+                memory.truncate(long(at));
+                break;
+            default:
+                pieces.seek(-long(n % 100), TagLib::IOStream::End);
+                memory.seek(-long(n % 100), TagLib::IOStream::End);
+                break;
+            }
+            QCOMPARE(pieces.length(), memory.length());
+            QCOMPARE(pieces.tell(), memory.tell());
+        }
+        QCOMPARE(FromVector(pieces.contents()), FromVector(*memory.data()));
+    }
+}
+
+// Each edit, made once in memory and once through pieces, gives the same bytes and report.
+void TestPieces::sameFileEitherWay_data() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("edit");
+    const QStringList tag = {"--artist", "Someone", "--title", "Something"};
+    const QStringList grow = {"--comment", QString(3000, 'x')};
+    for (const char* ext : {"mp3", "flac", "ogg", "wv", "ape"}) {
+        QTest::newRow(qPrintable(QString(ext) + ": new tag")) << ext << QStringList() << tag;
+        QTest::newRow(qPrintable(QString(ext) + ": changed"))
+            << ext << tag << QStringList{"--artist", "Other"};
+        QTest::newRow(qPrintable(QString(ext) + ": grown")) << ext << tag << grow;
+        QTest::newRow(qPrintable(QString(ext) + ": removed"))
+            << ext << tag << QStringList{"--remove"};
+    }
+    QTest::newRow("mpc: new tag") << "mpc" << QStringList() << (QStringList{"--ape2"} << tag);
+    QTest::newRow("mp3: ID3v2 removed") << "mp3" << tag << QStringList{"--removeid3v2"};
+    QTest::newRow("mp3: to ID3v2.3") << "mp3" << tag << QStringList{"--oldtype", "--artist", "X"};
+    QTest::newRow("long mp3: new tag") << "long" << QStringList() << tag;
+    QTest::newRow("long mp3: grown") << "long" << tag << grow;
+}
+
+void TestPieces::sameFileEitherWay() {
+    QFETCH(QString, ext);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, edit);
+    Scratch s;
+    QByteArray results[2];
+    std::string reports[2];
+    for (const bool pieces : {false, true}) {
+        const QString f =
+            s.path(QString("song%1.").arg(int(pieces)) + (ext == "long" ? "mp3" : ext));
+        if (ext == "long")
+            s.write(QFileInfo(f).fileName(), LongMp3(1200000));
+        else
+            QFile::copy(FixturePath("tone." + ext), f);
+        if (!first.isEmpty())
+            QCOMPARE(Run(QStringList(first) << f).status, 0);
+        const WritePath path(pieces);
+        const RunResult r = Run(QStringList(edit) << f);
+        QVERIFY2(r.status == 0, r.err.c_str());
+        results[pieces] = ReadAll(f);
+        reports[pieces] = r.out.substr(r.out.find('\n'));
+    }
+    QCOMPARE(results[1], results[0]);
+    QCOMPARE(reports[1], reports[0]);
+}
+
+// A change that fits the tag's room writes a few kilobytes in place: the file keeps its inode,
+// and nothing is left beside it.
+void TestPieces::tagThatFitsIsWrittenInPlace() {
+    Scratch s;
+    s.write("song.mp3", LongMp3(1200000));
+    const QString f = s.path("song.mp3");
+    QCOMPARE(Run({"--artist", "First", f}).status, 0);
+    struct stat before {};
+    ::stat(f.toLocal8Bit().constData(), &before);
+    const RunResult r = Run({"--artist", "Second", f});
+    QVERIFY2(r.status == 0, r.err.c_str());
+    struct stat after {};
+    ::stat(f.toLocal8Bit().constData(), &after);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(TagField(f, "ARTIST"), QString("Second"));
+    QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A new tag on a large file is padded so that the audio keeps its place within a disk block.
+void TestPieces::newTagKeepsAudioInItsBlock() {
+    Scratch s;
+    const QByteArray audio = LongMp3(1200000);
+    s.write("song.mp3", "junk" + audio); // the audio starts at 4
+    const QString f = s.path("song.mp3");
+    QCOMPARE(Run({"--artist", "Someone", f}).status, 0);
+    const QByteArray after = ReadAll(f);
+    const int at = after.indexOf(audio);
+    QVERIFY(at > 0);
+    QCOMPARE(at % 4096, 4);
+    QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
+}
+
+// A patch file that was not written whole never counted: its file is untouched and it goes.
+void TestPieces::tornPatchIsDropped() {
+    Scratch s;
+    s.write("song.mp3", LongMp3(1200000));
+    const QString f = s.path("song.mp3");
+    QCOMPARE(Run({"--artist", "First", f}).status, 0);
+    const QByteArray tagged = ReadAll(f);
+    struct stat st {};
+    ::stat(f.toLocal8Bit().constData(), &st);
+    const QString patch =
+        QString(".song.mp3.orvo-patch-%1-Abc123").arg(qulonglong(st.st_ino), 0, 16);
+    s.write(patch, "orvo patch 1\n\x01\x02"); // cut short
+    s.write("other.mp3", ReadAll(FixturePath("tone.mp3")));
+    const RunResult r = Run({"--artist", "X", s.path("other.mp3")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(ReadAll(f), tagged);
+    QVERIFY(!QFile::exists(s.path(patch)));
+}
+
+// A write in place that stopped half way, as a crash leaves it: the patch file is whole, the
+// file holds part of the new bytes. The next run in the folder writes them all.
+void TestPieces::interruptedPatchIsFinished() {
+    Scratch s;
+    s.write("song.mp3", LongMp3(1200000));
+    const QString f = s.path("song.mp3");
+    QCOMPARE(Run({"--artist", "First", f}).status, 0);
+    const QByteArray old = ReadAll(f);
+    s.write("model.mp3", old);
+    QCOMPARE(Run({"--artist", "Second", s.path("model.mp3")}).status, 0);
+    const QByteArray now = ReadAll(s.path("model.mp3"));
+    QFile::remove(s.path("model.mp3"));
+    QCOMPARE(now.size(), old.size());
+    int from = 0, until = old.size();
+    while (old[from] == now[from])
+        ++from;
+    while (old[until - 1] == now[until - 1])
+        --until;
+    struct stat st {};
+    ::stat(f.toLocal8Bit().constData(), &st);
+    orvo::Patch patch;
+    patch.inode = st.st_ino;
+    patch.oldSize = patch.newSize = uint64_t(old.size());
+    patch.regions.push_back({uint64_t(from), now.mid(from, until - from).toStdString()});
+    const QString name =
+        QString(".song.mp3.orvo-patch-%1-Abc123").arg(qulonglong(st.st_ino), 0, 16);
+    s.write(name, QByteArray::fromStdString(orvo::EncodePatch(patch)));
+    const int half = (from + until) / 2;
+    s.write("song.mp3", now.left(half) + old.mid(half));
+    s.add("mp3", "other.mp3");
+    const RunResult r = Run({"--artist", "X", s.path("other.mp3")});
+    QVERIFY2(r.out.find("song.mp3: finished writing") != std::string::npos, r.out.c_str());
+    QCOMPARE(ReadAll(f), now);
+    QVERIFY(!QFile::exists(s.path(name)));
+}
+
+// Runs changing tags in place, killed at random moments: once orvo has run again in the folder,
+// every file is the old or the new one, byte for byte.
+void TestPieces::killedInPlaceWritesLeaveOldOrNew() {
+    Scratch s;
+    const int files = 40;
+    QStringList paths;
+    QByteArray list;
+    for (int i = 0; i < files; ++i) {
+        paths << s.path(QString("music/%1.mp3").arg(i, 2, 10, QChar('0')));
+        list += "\"" + paths.last().toUtf8() + "\"\r\n";
+    }
+    QDir().mkpath(s.path("music"));
+    s.write("music/model.mp3", LongMp3(1100000));
+    const QString model = s.path("music/model.mp3");
+    QCOMPARE(Run({"--artist", "Version 0", model}).status, 0);
+    s.write("list.txt", list);
+    // How long a whole run takes, so that the kills fall within one.
+    for (const QString& p : paths)
+        s.write(QDir(s.path()).relativeFilePath(p), ReadAll(model));
+    QElapsedTimer timer;
+    timer.start();
+    QProcess whole;
+    whole.start(OrvoProgram(), {"@" + s.path("list.txt"), "--artist", "Version 0.5"});
+    QVERIFY(whole.waitForFinished());
+    const quint32 window = quint32(std::max<qint64>(timer.nsecsElapsed() / 1000, 1000));
+    QRandomGenerator random(7);
+    for (int trial = 1; trial <= 16; ++trial) {
+        const QByteArray old = ReadAll(model);
+        for (const QString& p : paths)
+            s.write(QDir(s.path()).relativeFilePath(p), old);
+        const QString artist = QString("Version %1").arg(trial);
+        QCOMPARE(Run({"--artist", artist, model}).status, 0);
+        const QByteArray now = ReadAll(model);
+        QVERIFY(now.size() == old.size()); // the change fits: written in place
+        QProcess p;
+        p.start(OrvoProgram(), {"@" + s.path("list.txt"), "--artist", artist});
+        QVERIFY(p.waitForStarted());
+        QThread::usleep(random.bounded(window * 3 / 4));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished();
+        // Any run in the folder finishes what the killed one began.
+        const RunResult after = Run({"--title", "", s.path("music/model.mp3")});
+        QCOMPARE(after.status, 0);
+        const int finished = QString::fromStdString(after.out).count("finished writing");
+        int changed = 0;
+        for (const QString& f : paths) {
+            const QByteArray bytes = ReadAll(f);
+            QVERIFY2(bytes == old || bytes == now, qPrintable(f));
+            changed += bytes == now;
+        }
+        QVERIFY(QDir(s.path("music")).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+        qInfo("trial %d: %d of %d files new, %d of them finished by the next run", trial, changed,
+              files, finished);
+    }
+}
+
+QObject* MakePieceTest() {
+    return new TestPieces;
+}
+
+#include "tst_pieces.moc"

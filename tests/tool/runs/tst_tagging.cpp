@@ -1,0 +1,284 @@
+// Writing, reading and removing tags on real files of each format.
+#include <QTest>
+
+#include <taglib/apetag.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+
+#include <unistd.h>
+
+#include "tests/tool/toolfixture.h"
+#include "tool/runs/tagrun.h"
+
+using namespace orvotest;
+
+class TestTagging : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesFieldsInEveryFormat_data();
+    void writesFieldsInEveryFormat();
+    void showsFormatAndFields();
+    void mp3VersionAndId3v1KeptInStep();
+    void musepackTagKinds();
+    void failingFileDoesNotStopOthers();
+    void tagsFromNames();
+    void nameThatDoesNotFitIsLeftAlone();
+    void removesTags();
+    void testModeLeavesEveryByte_data();
+    void testModeLeavesEveryByte();
+    void largeFileIsChangedOnACopy();
+    void keepsPermissionsAndLinks();
+};
+
+void TestTagging::writesFieldsInEveryFormat_data() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QStringList>("extra");
+    QTest::newRow("mp3") << "mp3" << QStringList{};
+    QTest::newRow("ogg") << "ogg" << QStringList{};
+    QTest::newRow("flac") << "flac" << QStringList{};
+    QTest::newRow("mpc") << "mpc" << QStringList{"--ape2"};
+    QTest::newRow("wv") << "wv" << QStringList{};
+    QTest::newRow("ape") << "ape" << QStringList{};
+}
+
+void TestTagging::writesFieldsInEveryFormat() {
+    QFETCH(QString, ext);
+    QFETCH(QStringList, extra);
+    Scratch s;
+    const QString f = s.add(ext, "song." + ext);
+    QStringList args = {"--artist",  "the artist", "--album", "an album",  "--title",
+                        "a title",   "--year",     "1999",    "--genre",   "Rock",
+                        "--comment", "note",       "-t",      "Mood=calm", "--caps"};
+    args << extra << f;
+    RunResult r = Run(args);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.find("1 file: 1 changed, 0 unchanged, 0 failed") != std::string::npos,
+             r.out.c_str());
+    QCOMPARE(TagField(f, "ARTIST"), QString("The Artist"));
+    QCOMPARE(TagField(f, "ALBUM"), QString("An Album"));
+    QCOMPARE(TagField(f, "TITLE"), QString("A Title"));
+    QCOMPARE(TagField(f, "DATE"), QString("1999"));
+    QCOMPARE(TagField(f, "GENRE"), QString("Rock"));
+    QCOMPARE(TagField(f, "COMMENT"), QString("Note"));
+    QCOMPARE(TagField(f, "MOOD"), QString("Calm"));
+    // The same run again finds nothing to do and leaves the bytes alone.
+    const QByteArray after = ReadAll(f);
+    r = Run(args);
+    QVERIFY2(r.out.find("1 file: 0 changed, 1 unchanged") != std::string::npos, r.out.c_str());
+    QCOMPARE(ReadAll(f), after);
+    // An empty value removes the field.
+    QCOMPARE(Run({"--comment", "", "-t", "Mood=", f}).status, 0);
+    QCOMPARE(TagField(f, "COMMENT"), QString());
+    QCOMPARE(TagField(f, "MOOD"), QString());
+    QCOMPARE(TagField(f, "ARTIST"), QString("The Artist"));
+}
+
+void TestTagging::showsFormatAndFields() {
+    Scratch s;
+    const QString f = s.add("ogg", "a.ogg");
+    Run({"--artist", "Someone", "-t", "MOOD=calm", f});
+    const RunResult r = Run({f});
+    QCOMPARE(r.status, 0);
+    const QString out = QString::fromStdString(r.out);
+    QVERIFY2(out.contains("Ogg Vorbis, 0:00, ") && out.contains(" kbit/s, 8000 Hz, 1 channel"),
+             r.out.c_str());
+    QVERIFY(out.contains("ARTIST: Someone"));
+    QVERIFY(out.contains("MOOD: calm"));
+}
+
+void TestTagging::mp3VersionAndId3v1KeptInStep() {
+    Scratch s;
+    const QString f = s.add("mp3", "a.mp3");
+    {
+        TagLib::MPEG::File mp3(f.toLocal8Bit().constData());
+        mp3.ID3v1Tag(true)->setTitle("Old title");
+        mp3.ID3v1Tag()->setArtist("Old artist");
+        mp3.save(TagLib::MPEG::File::ID3v1);
+    }
+    QCOMPARE(Run({"--title", "New", "--oldtype", f}).status, 0);
+    TagLib::MPEG::File mp3(f.toLocal8Bit().constData());
+    QVERIFY(mp3.hasID3v2Tag());
+    QCOMPARE(mp3.ID3v2Tag()->header()->majorVersion(), 3u);
+    QCOMPARE(mp3.ID3v2Tag()->title(), TagLib::String("New"));
+    // The new ID3v2 tag starts with what the ID3v1 tag held.
+    QCOMPARE(mp3.ID3v2Tag()->artist(), TagLib::String("Old artist"));
+    QCOMPARE(mp3.ID3v1Tag()->title(), TagLib::String("New"));
+    // Without --oldtype an ID3v2.3 tag stays ID3v2.3.
+    QCOMPARE(Run({"--title", "Newer", f}).status, 0);
+    TagLib::MPEG::File again(f.toLocal8Bit().constData());
+    QCOMPARE(again.ID3v2Tag()->header()->majorVersion(), 3u);
+    QCOMPARE(again.ID3v2Tag()->title(), TagLib::String("Newer"));
+}
+
+void TestTagging::musepackTagKinds() {
+    Scratch s;
+    const QString f = s.add("mpc", "a.mpc");
+    QCOMPARE(Run({"--artist", "Plain", f}).status, 0);
+    {
+        TagLib::MPC::File mpc(f.toLocal8Bit().constData());
+        QVERIFY(mpc.hasID3v1Tag());
+        QVERIFY(!mpc.hasAPETag());
+    }
+    const QByteArray before = ReadAll(f);
+    const RunResult r = Run({"-t", "Mood=calm", f});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.find("--ape2") != std::string::npos, r.err.c_str());
+    QCOMPARE(ReadAll(f), before);
+    QCOMPARE(Run({"-t", "Mood=calm", "--ape2", f}).status, 0);
+    TagLib::MPC::File mpc(f.toLocal8Bit().constData());
+    QVERIFY(mpc.hasAPETag());
+    QCOMPARE(mpc.APETag()->artist(), TagLib::String("Plain")); // carried over from ID3v1
+    QCOMPARE(TagField(f, "MOOD"), QString("calm"));
+}
+
+void TestTagging::failingFileDoesNotStopOthers() {
+    Scratch s;
+    const QString aac = s.add("aac", "raw.aac");
+    const QString text = s.path("notes.mp3");
+    s.write("notes.mp3", "not audio at all");
+    const QString good = s.add("mp3", "good.mp3");
+    const QByteArray aacBefore = ReadAll(aac);
+    const RunResult r = Run({"--artist", "X", aac, text, s.path("gone.mp3"), good});
+    QCOMPARE(r.status, 1);
+    QCOMPARE(TagField(good, "ARTIST"), QString("X"));
+    QCOMPARE(ReadAll(aac), aacBefore);
+    const QString err = QString::fromStdString(r.err);
+    QCOMPARE(err.count('\n'), 3);
+    QVERIFY(err.contains(aac + ": raw AAC"));
+    QVERIFY(err.contains(text + ": not an audio file"));
+    QVERIFY(err.contains("gone.mp3: No such file"));
+    QVERIFY2(r.out.find("4 files: 1 changed, 0 unchanged, 3 failed") != std::string::npos,
+             r.out.c_str());
+}
+
+void TestTagging::tagsFromNames() {
+    Scratch s;
+    const QString detected = s.add("mp3", "07 - some band - a song.mp3");
+    const QString custom = s.add("ogg", "cd1_03_Other Song.ogg");
+    RunResult r = Run({"--auto", "--Caps", "--album", "Live", detected});
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out.find("scheme: \"N - A - T\"") != std::string::npos);
+    QCOMPARE(TagField(detected, "ARTIST"), QString("Some band"));
+    QCOMPARE(TagField(detected, "TITLE"), QString("A song"));
+    QCOMPARE(TagField(detected, "TRACKNUMBER"), QString("7"));
+    QCOMPARE(TagField(detected, "ALBUM"), QString("Live"));
+    r = Run({"--auto", "--scheme", "X_N_T", "--title", "Given", custom});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(TagField(custom, "TRACKNUMBER"), QString("3"));
+    QCOMPARE(TagField(custom, "TITLE"), QString("Given")); // the option wins over the name
+}
+
+void TestTagging::nameThatDoesNotFitIsLeftAlone() {
+    Scratch s;
+    const QString f = s.add("mp3", "Intro.mp3");
+    const QByteArray before = ReadAll(f);
+    RunResult r = Run({"--auto", "--artist", "X", f});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.find("fits none of the common schemes") != std::string::npos);
+    r = Run({"--auto", "--scheme", "N - T", f});
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.find("does not fit the scheme \"N - T\"") != std::string::npos);
+    QCOMPARE(ReadAll(f), before);
+}
+
+void TestTagging::removesTags() {
+    Scratch s;
+    const QString mp3 = s.add("mp3", "a.mp3");
+    const QString flac = s.add("flac", "b.flac");
+    {
+        TagLib::MPEG::File f(mp3.toLocal8Bit().constData());
+        f.ID3v2Tag(true)->setTitle("two");
+        f.ID3v1Tag(true)->setTitle("one");
+        f.save(TagLib::MPEG::File::ID3v1 | TagLib::MPEG::File::ID3v2);
+    }
+    Run({"--artist", "X", flac});
+    QCOMPARE(Run({"--removeid3v2", mp3}).status, 0);
+    {
+        TagLib::MPEG::File f(mp3.toLocal8Bit().constData());
+        QVERIFY(!f.hasID3v2Tag());
+        QVERIFY(f.hasID3v1Tag());
+    }
+    const RunResult r = Run({"--remove", mp3, flac});
+    QCOMPARE(r.status, 0);
+    QVERIFY(r.out.find("removed: ID3v1 tag") != std::string::npos);
+    TagLib::MPEG::File f(mp3.toLocal8Bit().constData());
+    QVERIFY(!f.hasID3v1Tag() && !f.hasID3v2Tag());
+    QCOMPARE(TagField(flac, "ARTIST"), QString());
+    QVERIFY(Run({"--remove", mp3}).out.find("1 unchanged") != std::string::npos);
+}
+
+void TestTagging::testModeLeavesEveryByte_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fields") << QStringList{"--artist", "X", "-t", "A=b"} << "would change";
+    QTest::newRow("auto") << QStringList{"--auto", "--caps"} << "title: \"Song\" -> \"Tune\"";
+    QTest::newRow("remove") << QStringList{"--remove"} << "removed: ID3v2.4 tag";
+    QTest::newRow("rename") << QStringList{"--rename", "T (N)", "--scheme", "N - A - T"}
+                            << "would become";
+    QTest::newRow("rename with move")
+        << QStringList{"--rentag", "--move", "--scheme", "A/T"} << "would become";
+    QTest::newRow("playlist") << QStringList{"--oneplaylist", "--sort", "name"} << "would write";
+}
+
+void TestTagging::testModeLeavesEveryByte() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    Scratch s;
+    const QString f = s.add("mp3", "01 - band - song.mp3");
+    const QString g = s.add("ogg", "02 - band - tune.ogg");
+    Run({"--artist", "Band", "--title", "Song", f, g});
+    const auto before = s.snapshot();
+    const RunResult r = Run(args << "--test" << s.path());
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QVERIFY2(QString::fromStdString(r.out).contains(expected), r.out.c_str());
+    QVERIFY(s.snapshot() == before);
+}
+
+void TestTagging::largeFileIsChangedOnACopy() {
+    Scratch s;
+    const QString f = s.add("flac", "big.flac");
+    const QByteArray before = ReadAll(f);
+    orvo::SetInMemoryLimit(0);
+    const RunResult test = Run({"--title", "Large", "--test", f});
+    const QByteArray afterTest = ReadAll(f);
+    const RunResult r = Run({"--title", "Large", f});
+    const QByteArray afterChange = ReadAll(f);
+    const QString title = TagField(f, "TITLE");
+    const RunResult again = Run({"--title", "Large", f}); // nothing left to change
+    const QByteArray afterAgain = ReadAll(f);
+    const RunResult removal = Run({"--remove", f});
+    orvo::SetInMemoryLimit(1LL << 20);
+    QVERIFY2(test.out.find("title: \"\" -> \"Large\"") != std::string::npos, test.out.c_str());
+    QCOMPARE(afterTest, before);
+    QCOMPARE(r.status, 0);
+    QVERIFY(afterChange != before);
+    QCOMPARE(title, QString("Large"));
+    QVERIFY2(again.out.find("0 changed, 1 unchanged") != std::string::npos, again.out.c_str());
+    QCOMPARE(afterAgain, afterChange);
+    QVERIFY2(removal.out.find("removed: Vorbis comment tag") != std::string::npos,
+             removal.out.c_str());
+    QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestTagging::keepsPermissionsAndLinks() {
+    Scratch s;
+    const QString f = s.add("mp3", "a.mp3");
+    QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QVERIFY(QFile::link(f, s.path("link.mp3")));
+    QCOMPARE(Run({"--title", "Through the link", s.path("link.mp3")}).status, 0);
+    QVERIFY(QFileInfo(s.path("link.mp3")).isSymLink());
+    QCOMPARE(TagField(f, "TITLE"), QString("Through the link"));
+    QCOMPARE(QFile::permissions(f) & QFileDevice::Permissions(0x7077),
+             QFileDevice::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
+
+QObject* MakeTaggingTest() {
+    return new TestTagging;
+}
+
+#include "tst_tagging.moc"

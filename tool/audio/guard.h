@@ -1,0 +1,73 @@
+// Whether a change to a file's tags leaves its audio as it was.
+//
+// TagLib trusts the size fields of the tags it reads: a damaged one makes it write a tag over
+// part of the audio, or remove audio with a tag. So before a changed file is written, its audio
+// is found in the old and in the new bytes from the audio's own structure (frame headers,
+// blocks, pages, atoms and chunks), never from a tag's size field, and the two are compared.
+// Pure functions over bytes: the caller holds them in memory or maps them.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "tool/base/bytes.h"
+
+namespace orvo {
+
+// The families of formats whose audio lies the same way in their files.
+enum class AudioLayout {
+    Mpeg,         // MPEG frames between ID3v2 and ID3v1/APE tags (.mp3, .mp2)
+    Flac,         // FLAC frames after the metadata blocks
+    Ogg,          // Ogg pages of Vorbis, Opus, Speex or FLAC packets
+    Musepack,     // audio up to the APE/ID3v1 tags at the end
+    WavPack,      // blocks "wvpk", likewise
+    MonkeysAudio, // likewise
+    Mp4,          // the payload of the mdat atoms
+    Wav,          // the payload of the data chunk
+    Aiff,         // the payload of the SSND chunk
+    Unknown,      // no comparison is made
+};
+
+enum class AudioVerdict {
+    Intact,     // the audio is byte for byte as it was
+    SizeField,  // a tag's size field points into the audio
+    Changed,    // the audio would change
+    NotFound,   // the file holds no audio where its format puts it
+    NotChecked, // orvo cannot compare the audio of this format
+};
+
+// Where a file's audio lies: byte ranges [first, second) in file order.
+struct AudioRanges {
+    bool found = false;
+    // A tag's size field claims bytes of the audio (found) or hides where the audio ends (not
+    // found); TagLib would write over the audio or cut it.
+    bool sizeFieldIntoAudio = false;
+    std::vector<std::pair<size_t, size_t>> ranges;
+};
+
+// The audio of a file of any layout but Ogg (whose packets are compared instead) and Unknown.
+AudioRanges FindAudio(AudioLayout layout, Bytes file);
+
+// The same for a change written in place, whose new bytes need only miss the audio: found from
+// the start of the file and the tags at its end only (MPEG frames are not walked, so that a
+// large file is not read whole); wider than FindAudio's ranges where anything lies between the
+// audio and the tags at the end.
+AudioRanges FindAudioBounds(AudioLayout layout, Bytes file);
+
+// Compares the audio of a file before and after its tags were changed.
+AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after);
+
+// What can be told from the old bytes alone, for a test run that does not make the new ones:
+// whether the audio can be found and no tag's size field reaches into it.
+AudioVerdict CheckAudioBounds(AudioLayout layout, Bytes file);
+
+// The end of the ID3v2 tag at the start of `file` as its header claims it, footer included; 0
+// without one. A size byte TagLib cannot read counts as a size of nothing, as TagLib takes it.
+size_t Id3v2ClaimedEnd(Bytes file);
+
+// The reason printed when a file is not written; empty for Intact.
+const char* RefusalReason(AudioVerdict verdict);
+
+} // namespace orvo

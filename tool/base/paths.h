@@ -1,0 +1,19 @@
+// The parts of a file's path.
+#pragma once
+
+#include <string>
+
+namespace orvo {
+
+// The folder that holds `path`: "." for a bare name, "/" for a file in the root.
+std::string FolderOf(const std::string& path);
+// The last part of `path`.
+std::string NameOf(const std::string& path);
+
+// Lowercase extension of `path` without the dot; empty when there is none.
+std::string ExtensionOf(const std::string& path);
+
+// `path` without its extension and the dot before it; the whole path when it has none.
+std::string StemOf(const std::string& path);
+
+} // namespace orvo

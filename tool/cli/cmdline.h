@@ -1,0 +1,40 @@
+// The command line of orvo: @-file expansion, option parsing and the help text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tool/cli/options.h"
+
+namespace orvo {
+
+// Splits the text of an @-file into words by the rules of the C runtime's command line: blanks,
+// tabs and line ends separate; double quotes group and are removed; \" is a literal quote, and
+// backslashes are literal unless they precede a quote (2n of them then stand for n, 2n+1 for n
+// and a literal quote). A line end also closes an open quote, so one broken line of a file list
+// cannot swallow the lines after it. The front end's composers write values by the same rules.
+std::vector<std::string> SplitArgumentText(std::string_view text);
+
+// Replaces every argument "@FILE" by the words of FILE, where it stands. Words read from a file
+// are not expanded again. Returns false with `error` set when a file cannot be read.
+bool ExpandArgumentFiles(const std::vector<std::string>& args, std::vector<std::string>& words,
+                         std::string& error);
+
+struct ParseResult {
+    Options options;
+    std::string error; // empty when the command line is valid
+};
+
+// Parses the expanded words (without the program name) and checks that they fit together.
+ParseResult ParseCommandLine(const std::vector<std::string>& words);
+
+const char* HelpText();
+// "orvo 1.5.1": the version of the project, as the About window shows it.
+std::string VersionText();
+const char* UsageHint();
+
+// The sort keys that playlists accept, in the order the help lists them.
+const std::vector<std::string>& SortKeys();
+
+} // namespace orvo

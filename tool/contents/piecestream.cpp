@@ -1,0 +1,244 @@
+#include "tool/contents/piecestream.h"
+
+#include "tool/base/fileio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace orvo {
+
+PieceStream::PieceStream(Bytes original, std::string name)
+    : original_(original), name_(std::move(name)), size_(original.size()) {
+    if (size_ > 0)
+        pieces_.push_back({true, 0, size_, 0});
+}
+
+PieceStream::PieceStream(const PieceStream& other)
+    : TagLib::IOStream(), original_(other.original_), name_(other.name_), pieces_(other.pieces_),
+      buffers_(other.buffers_), size_(other.size_) {}
+
+size_t PieceStream::split(uint64_t at) {
+    uint64_t start = 0;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        Piece& p = pieces_[i];
+        if (at == start)
+            return i;
+        if (at < start + p.length) {
+            Piece tail = p;
+            const uint64_t head = at - start;
+            p.length = head;
+            tail.from += head;
+            tail.length -= head;
+            pieces_.insert(pieces_.begin() + long(i) + 1, tail);
+            return i + 1;
+        }
+        start += p.length;
+    }
+    return pieces_.size();
+}
+
+// Replaces `removed` bytes at `at` by `data`: every edit of the stream comes down to this.
+void PieceStream::replace(uint64_t at, uint64_t removed, const TagLib::ByteVector& data) {
+    at = std::min(at, size_);
+    removed = std::min(removed, size_ - at);
+    const size_t first = split(at);
+    const size_t last = split(at + removed);
+    pieces_.erase(pieces_.begin() + long(first), pieces_.begin() + long(last));
+    if (!data.isEmpty()) {
+        buffers_.push_back(std::make_shared<const TagLib::ByteVector>(data));
+        pieces_.insert(pieces_.begin() + long(first),
+                       Piece{false, 0, data.size(), buffers_.size() - 1});
+    }
+    size_ = size_ - removed + data.size();
+}
+
+TagLib::ByteVector PieceStream::read(uint64_t offset, uint64_t length) const {
+    TagLib::ByteVector out;
+    if (offset >= size_)
+        return out;
+    length = std::min(length, size_ - offset);
+    out.resize(static_cast<unsigned int>(length));
+    char* to = out.data();
+    uint64_t start = 0;
+    for (const Piece& p : pieces_) {
+        const uint64_t end = start + p.length;
+        if (end > offset && start < offset + length) {
+            const uint64_t from = std::max(start, offset);
+            const uint64_t until = std::min(end, offset + length);
+            const uint64_t inPiece = p.from + (from - start);
+            const char* src = p.original ? reinterpret_cast<const char*>(original_.data()) + inPiece
+                                         : buffers_[p.buffer]->data() + inPiece;
+            std::memcpy(to + (from - offset), src, size_t(until - from));
+        }
+        start = end;
+        if (start >= offset + length)
+            break;
+    }
+    return out;
+}
+
+TagLib::ByteVector PieceStream::contents() const {
+    return read(0, size_);
+}
+
+TagLib::ByteVector PieceStream::readBlock(unsigned long length) {
+    if (length == 0 || position_ < 0 || uint64_t(position_) >= size_)
+        return {};
+    TagLib::ByteVector v = read(uint64_t(position_), length);
+    position_ += long(v.size());
+    return v;
+}
+
+void PieceStream::writeBlock(const TagLib::ByteVector& data) {
+    const uint64_t at = uint64_t(std::max(position_, 0L));
+    if (at + data.size() > size_)
+        truncate(long(at + data.size()));
+    replace(at, data.size(), data);
+    position_ = long(at + data.size());
+}
+
+void PieceStream::insert(const TagLib::ByteVector& data, unsigned long start,
+                         unsigned long replaced) {
+    replace(start, replaced, data);
+    position_ = long(std::min<uint64_t>(start, size_) + data.size());
+}
+
+void PieceStream::removeBlock(unsigned long start, unsigned long length) {
+    replace(start, length, {});
+    position_ = long(size_);
+}
+
+void PieceStream::seek(long offset, Position p) {
+    switch (p) {
+    case Beginning:
+        position_ = offset;
+        break;
+    case Current:
+        position_ += offset;
+        break;
+    case End:
+        position_ = long(size_) + offset;
+        break;
+    }
+}
+
+void PieceStream::truncate(long length) {
+    const uint64_t to = uint64_t(std::max(length, 0L));
+    if (to < size_)
+        replace(to, size_ - to, {});
+    else if (to > size_)
+        replace(size_, 0, TagLib::ByteVector(static_cast<unsigned int>(to - size_), '\0'));
+}
+
+bool PieceStream::unchanged() const {
+    if (size_ != original_.size())
+        return false;
+    uint64_t at = 0;
+    for (const Piece& p : pieces_) {
+        if (p.original ? p.from != at
+                       : std::memcmp(buffers_[p.buffer]->data() + p.from, original_.data() + at,
+                                     size_t(p.length)) != 0)
+            return false;
+        at += p.length;
+    }
+    return true;
+}
+
+bool PieceStream::keepsOffsets() const {
+    uint64_t at = 0;
+    for (const Piece& p : pieces_) {
+        if (p.original && p.from != at)
+            return false;
+        at += p.length;
+    }
+    return true;
+}
+
+bool PieceStream::keepsRun(uint64_t from, uint64_t until) const {
+    if (from >= until)
+        return true;
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        const Piece& p = pieces_[i];
+        if (!p.original || from < p.from || from >= p.from + p.length)
+            continue;
+        // The run starts in this piece; the pieces after it must go on where it stops.
+        uint64_t reached = p.from + p.length;
+        for (size_t k = i + 1; reached < until && k < pieces_.size(); ++k) {
+            if (!pieces_[k].original || pieces_[k].from != reached)
+                break;
+            reached += pieces_[k].length;
+        }
+        if (reached >= until)
+            return true;
+    }
+    return false;
+}
+
+std::vector<Region> PieceStream::newRegions() const {
+    std::vector<Region> regions;
+    uint64_t at = 0;
+    for (const Piece& p : pieces_) {
+        if (!p.original) {
+            const TagLib::ByteVector& b = *buffers_[p.buffer];
+            const TagLib::ByteVector part =
+                p.from == 0 && p.length == b.size()
+                    ? b
+                    : b.mid(static_cast<unsigned int>(p.from), static_cast<unsigned int>(p.length));
+            if (!regions.empty() && regions.back().offset + regions.back().bytes.size() == at)
+                regions.back().bytes.append(part);
+            else
+                regions.push_back({at, part});
+        }
+        at += p.length;
+    }
+    return regions;
+}
+
+bool PieceStream::writeTo(int from, int out, std::string& error) const {
+    uint64_t at = 0;
+    for (const Piece& p : pieces_) {
+        const bool done = p.original ? CopyRange(from, off_t(p.from), out, off_t(at), p.length)
+                                     : WriteAllAt(out, buffers_[p.buffer]->data() + p.from,
+                                                  size_t(p.length), off_t(at));
+        if (!done) {
+            error = "cannot write the new file: " + std::string(std::strerror(errno));
+            return false;
+        }
+        at += p.length;
+    }
+    return true;
+}
+
+bool PieceStream::alignAfterLeadingTag(uint64_t block) {
+    // The first piece holds the whole new tag, and the audio follows as a run of the original.
+    if (pieces_.size() < 2 || pieces_[0].original || !pieces_[1].original)
+        return false;
+    const std::optional<TagLib::ByteVector> grown =
+        AlignedLeadingTag(read(0, pieces_[0].length), pieces_[1].from, block);
+    if (!grown)
+        return false;
+    replace(0, pieces_[0].length, *grown);
+    return true;
+}
+
+std::optional<TagLib::ByteVector> AlignedLeadingTag(const TagLib::ByteVector& tag, uint64_t audioAt,
+                                                    uint64_t block) {
+    const uint64_t tagSize = tag.size();
+    const Bytes bytes(reinterpret_cast<const unsigned char*>(tag.data()), tag.size());
+    // The whole tag, and no footer, which would have to move.
+    if (tagSize < 10 || (tag[5] & 0x10) || Id3v2ClaimedEnd(bytes) != tagSize)
+        return std::nullopt;
+    const uint64_t claimed = tagSize - 10;
+    const uint64_t pad = (audioAt % block + block - tagSize % block) % block;
+    if (pad == 0 || claimed + pad >= (1u << 28))
+        return std::nullopt;
+    TagLib::ByteVector grown = tag;
+    grown.resize(static_cast<unsigned int>(tagSize + pad), '\0');
+    const uint32_t size = uint32_t(claimed + pad);
+    for (int i = 0; i < 4; ++i)
+        grown[9 - i] = char((size >> (7 * i)) & 0x7f);
+    return grown;
+}
+
+} // namespace orvo

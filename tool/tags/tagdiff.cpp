@@ -1,0 +1,243 @@
+#include "tool/tags/tagdiff.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+
+#include <taglib/tpropertymap.h>
+#include <taglib/tstring.h>
+
+namespace orvo {
+
+namespace {
+
+// The field that an ID3v2 text frame holds, under TagLib's property name. An ID3v2.3 date lies
+// in TYER, TDAT and TIME.
+std::string FieldOfFrame(std::string_view id) {
+    static const std::map<std::string_view, std::string> fields = {
+        {"TPE1", "ARTIST"}, {"TALB", "ALBUM"},       {"TIT2", "TITLE"},
+        {"TCON", "GENRE"},  {"TRCK", "TRACKNUMBER"}, {"TDRC", "DATE"},
+        {"TYER", "DATE"},   {"TDAT", "DATE"},        {"TIME", "DATE"}};
+    const auto field = fields.find(id);
+    return field == fields.end() ? std::string() : field->second;
+}
+
+std::string Joined(const TagLib::StringList& values) {
+    return values.toString("; ").to8Bit(true);
+}
+
+// Tags pair up by kind; ID3v2 tags of any version with each other.
+bool SameKind(const std::string& a, const std::string& b) {
+    return a == b || (a.rfind("ID3v2.", 0) == 0 && b.rfind("ID3v2.", 0) == 0);
+}
+
+void NoteFieldChanges(const TagLib::PropertyMap& before, const TagLib::PropertyMap& after,
+                      const std::set<std::string>& told, std::vector<std::string>& notes) {
+    std::set<TagLib::String> keys;
+    for (const auto& [key, values] : before)
+        keys.insert(key);
+    for (const auto& [key, values] : after)
+        keys.insert(key);
+    for (const TagLib::String& key : keys) {
+        const TagLib::StringList old = before.contains(key) ? before[key] : TagLib::StringList();
+        const TagLib::StringList now = after.contains(key) ? after[key] : TagLib::StringList();
+        if (old != now && !told.count(key.to8Bit(true)))
+            notes.push_back(key.to8Bit(true) + ": \"" + Joined(old) + "\" -> \"" + Joined(now) +
+                            "\"");
+    }
+    // Frames and items shown by name only (pictures, ratings, unknown frames) are counted.
+    // TagLib shows an ID3v2.3 date's day and time frames so too, although the date holds them,
+    // and a damaged frame of a field asked for, which the new value replaces.
+    const auto count = [&told](const TagLib::PropertyMap& fields, auto into) {
+        const size_t date = fields.contains("DATE") ? fields["DATE"].toString().size() : 0;
+        for (const TagLib::String& name : fields.unsupportedData()) {
+            const std::string text = name.to8Bit(true);
+            const std::string frame = text.rfind("UNKNOWN/", 0) == 0 ? text.substr(8) : "";
+            if (!(frame == "TDAT" && date >= 10) && !(frame == "TIME" && date >= 16) &&
+                !told.count(FieldOfFrame(frame)))
+                into(text);
+        }
+    };
+    std::map<std::string, std::pair<int, int>> counts;
+    count(before, [&counts](const std::string& name) { ++counts[name].first; });
+    count(after, [&counts](const std::string& name) { ++counts[name].second; });
+    for (const auto& [name, count] : counts)
+        if (count.first != count.second)
+            notes.push_back(name + ": " + std::to_string(count.first) + " -> " +
+                            std::to_string(count.second));
+}
+
+// The frames of an ID3v2.3 or ID3v2.4 tag at the start of a file, walked without TagLib.
+struct RawTag {
+    int version = 0;  // 0: the file begins with no ID3v2 tag
+    size_t size = 0;  // of the whole tag, header and padding included
+    bool read = true; // false: a tag this walk does not follow (damaged, unsynchronised ...)
+    std::vector<std::string_view> frames; // each whole, header included
+};
+
+unsigned char Byte(std::string_view data, size_t i) {
+    return static_cast<unsigned char>(data[i]);
+}
+
+// A size of four bytes, of seven bits each where `synchsafe`; nothing when a byte does not fit.
+std::optional<size_t> SizeAt(std::string_view data, size_t at, bool synchsafe) {
+    size_t size = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        if (synchsafe && Byte(data, i) >= 0x80)
+            return std::nullopt;
+        size = (size << (synchsafe ? 7 : 8)) | Byte(data, i);
+    }
+    return size;
+}
+
+RawTag ReadRawTag(std::string_view data) {
+    RawTag tag;
+    if (data.size() < 10 || data.substr(0, 3) != "ID3")
+        return tag;
+    tag.version = Byte(data, 3);
+    const std::optional<size_t> size = SizeAt(data, 6, true);
+    // Unsynchronisation, an extended header or a footer: left to TagLib.
+    tag.read = (tag.version == 3 || tag.version == 4) && Byte(data, 5) == 0 && size &&
+               10 + *size <= data.size();
+    if (!tag.read)
+        return tag;
+    tag.size = 10 + *size;
+    size_t at = 10;
+    while (at + 10 <= tag.size && data[at] != '\0') { // a zero byte begins the padding
+        const std::optional<size_t> frameSize = SizeAt(data, at + 4, tag.version == 4);
+        if (!frameSize || at + 10 + *frameSize > tag.size) {
+            tag.read = false;
+            return tag;
+        }
+        tag.frames.push_back(data.substr(at, 10 + *frameSize));
+        at += 10 + *frameSize;
+    }
+    return tag;
+}
+
+// The description of a COMM or TXXX frame in capitals, as TagLib names its property.
+std::string Description(std::string_view frame) {
+    std::string_view text = frame.substr(10);
+    if (text.empty())
+        return {};
+    const unsigned char encoding = Byte(text, 0); // and for COMM a language of three bytes
+    text.remove_prefix(std::min<size_t>(frame.substr(0, 4) == "COMM" ? 4 : 1, text.size()));
+    size_t end = 0;
+    if (encoding == 1 || encoding == 2) {
+        while (end + 1 < text.size() && (text[end] != '\0' || text[end + 1] != '\0'))
+            end += 2;
+    } else {
+        end = std::min(text.find('\0'), text.size());
+    }
+    const TagLib::String::Type type = encoding == 1   ? TagLib::String::UTF16
+                                      : encoding == 2 ? TagLib::String::UTF16BE
+                                      : encoding == 3 ? TagLib::String::UTF8
+                                                      : TagLib::String::Latin1;
+    const TagLib::ByteVector bytes(text.data(), static_cast<unsigned>(std::min(end, text.size())));
+    return TagLib::String(bytes, type).upper().to8Bit(true);
+}
+
+// Whether a frame holds one of the fields asked for. An ID3v2.3 date lies in TYER, TDAT and
+// TIME; the comment field is the comment without a description.
+bool IsTold(std::string_view frame, const std::set<std::string>& told) {
+    const std::string_view id = frame.substr(0, 4);
+    if (id == "COMM")
+        return told.count("COMMENT") && Description(frame).empty();
+    if (id == "TXXX")
+        return told.count(Description(frame)) > 0;
+    return told.count(FieldOfFrame(id)) > 0;
+}
+
+std::vector<std::string_view> FramesNotTold(const RawTag& tag, const std::set<std::string>& told) {
+    std::vector<std::string_view> frames;
+    for (std::string_view frame : tag.frames)
+        if (!IsTold(frame, told))
+            frames.push_back(frame);
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// Whether two ID3v1 tags differ only in the fields asked for.
+bool Id3v1DiffersOnlyInTold(std::string_view before, std::string_view after,
+                            const std::set<std::string>& told) {
+    struct Range {
+        size_t at, size;
+        const char* field;
+    };
+    static const Range ranges[] = {{3, 30, "TITLE"}, {33, 30, "ARTIST"},  {63, 30, "ALBUM"},
+                                   {93, 4, "DATE"},  {97, 28, "COMMENT"}, {127, 1, "GENRE"}};
+    for (const Range& r : ranges)
+        if (before.substr(r.at, r.size) != after.substr(r.at, r.size) && !told.count(r.field))
+            return false;
+    // The comment's last two bytes hold a track number when the first of them is zero.
+    if (before.substr(125, 2) == after.substr(125, 2))
+        return true;
+    const bool trackBefore = before[125] == '\0';
+    const bool trackAfter = after[125] == '\0';
+    const bool comment = told.count("COMMENT") > 0;
+    const bool track = told.count("TRACKNUMBER") > 0;
+    if (trackBefore && trackAfter)
+        return track;
+    if (!trackBefore && !trackAfter)
+        return comment;
+    return comment && track;
+}
+
+} // namespace
+
+void NoteTagChanges(const std::vector<TagFields>& before, const std::vector<TagFields>& after,
+                    const std::set<std::string>& told, std::vector<std::string>& notes) {
+    std::vector<std::string> found;
+    for (const TagFields& old : before) {
+        const auto now = std::find_if(after.begin(), after.end(), [&old](const TagFields& t) {
+            return SameKind(t.kind, old.kind);
+        });
+        if (now == after.end()) {
+            found.push_back(old.kind + " tag removed");
+            continue;
+        }
+        if (now->kind != old.kind)
+            found.push_back(old.kind + " tag written as " + now->kind);
+        NoteFieldChanges(old.fields, now->fields, told, found);
+    }
+    // A new tag holds the fields asked for and those of the file's other tags.
+    for (const TagFields& now : after)
+        if (std::none_of(before.begin(), before.end(),
+                         [&now](const TagFields& t) { return SameKind(t.kind, now.kind); }))
+            found.push_back(now.kind + " tag added");
+    // A field that changed alike in several tags is told once.
+    for (std::string& line : found)
+        if (std::find(notes.begin(), notes.end(), line) == notes.end())
+            notes.push_back(std::move(line));
+}
+
+std::optional<std::vector<std::string>> QuickTagChanges(const TagLib::ByteVector& before,
+                                                        const TagLib::ByteVector& after,
+                                                        const std::set<std::string>& told) {
+    const std::string_view b(before.data(), before.size());
+    const std::string_view a(after.data(), after.size());
+    const RawTag old = ReadRawTag(b);
+    const RawTag now = ReadRawTag(a);
+    if (!old.read || !now.read || now.version == 0 || (old.version && old.version != now.version))
+        return std::nullopt;
+    // Beyond the ID3v2 tag the bytes are the same, but for the fields of an ID3v1 tag.
+    const std::string_view restBefore = b.substr(old.size);
+    const std::string_view restAfter = a.substr(now.size);
+    if (restBefore.size() != restAfter.size())
+        return std::nullopt;
+    const size_t size = restAfter.size();
+    const bool id3v1 = size >= 128 && restBefore.substr(size - 128, 3) == "TAG" &&
+                       restAfter.substr(size - 128, 3) == "TAG";
+    const size_t id3v1At = id3v1 ? size - 128 : size;
+    if (restBefore.substr(0, id3v1At) != restAfter.substr(0, id3v1At) ||
+        (id3v1 &&
+         !Id3v1DiffersOnlyInTold(restBefore.substr(id3v1At), restAfter.substr(id3v1At), told)))
+        return std::nullopt;
+    if (FramesNotTold(old, told) != FramesNotTold(now, told))
+        return std::nullopt;
+    if (old.version)
+        return std::vector<std::string>{};
+    return std::vector<std::string>{"ID3v2." + std::to_string(now.version) + " tag added"};
+}
+
+} // namespace orvo

@@ -1,0 +1,46 @@
+// Changing the tags of an open audio file: setting fields, free fields and removing tags.
+// Nothing here touches the disk; the caller decides where the changed file goes.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "tool/names/fields.h"
+
+namespace TagLib {
+class File;
+}
+
+namespace orvo {
+
+struct TagChange {
+    std::vector<FieldValue> fields; // letters A L N T Y G C; N and Y as plain numbers
+    std::vector<std::pair<QString, QString>> freeFields; // item, value; empty value removes
+    bool oldType = false;                                // MP3: write ID3v2.3
+    bool ape2 = false;                                   // Musepack: write an APEv2 tag
+};
+
+// What a tag change tells of the fields it set, as the file's main tag holds them.
+struct FieldNotes {
+    std::vector<std::string> lines; // "artist: \"Old\" -> \"New\"", for each field that changes
+    std::set<std::string> keys;     // those fields under TagLib's property names ("ARTIST")
+};
+
+// Sets the fields on every tag the file keeps (see the help text for which tags each format
+// gets), each only where its value changes, and, with `save`, saves into the file's stream.
+// A file whose fields all stay as they are is not saved, unless --oldtype asks for its
+// ID3v2.4 or ID3v2.2 tag to become ID3v2.3. An existing ID3v2.3 tag is written as ID3v2.3; a new
+// one as ID3v2.4, or ID3v2.3 with --oldtype. Without `save`, `notes` also tell of a change of
+// version that saving would make.
+bool ApplyTagChange(TagLib::File& file, const TagChange& change, FieldNotes& notes,
+                    std::string& error, bool save = true);
+
+// Removes every tag (with FLAC and Vorbis pictures), or only the ID3v2 tag, and saves into the
+// file's stream.
+bool RemoveTags(TagLib::File& file, bool id3v2Only, std::string& error);
+
+} // namespace orvo
