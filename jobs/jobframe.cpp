@@ -1,12 +1,14 @@
 #include "jobs/jobframe.h"
 
 #include "base/paths.h"
+#include "base/tempfolder.h"
 #include "base/text.h"
 #include "jobs/composers.h"
 #include "jobs/jobtext.h"
 #include "platform/launcher.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace orvo {
 
@@ -190,6 +192,15 @@ JobPlan PlanHelp(const QString& tempFolder, const OsVersionInfo& os) {
 }
 
 QString CarryOut(const JobPlan& plan, Launcher& launcher) {
+    // Checked before the files are written and again before the script starts, which runs what
+    // the folder then holds.
+    const QString folder = plan.script.isEmpty() ? QString() : QFileInfo(plan.script).path();
+    const QString unsafe =
+        QStringLiteral("The folder of the job files, %1, could be changed by other users, so the "
+                       "job was not started. Please check the TMPDIR setting.")
+            .arg(folder);
+    if (!folder.isEmpty() && !IsJobFolderStillOurs(folder))
+        return unsafe;
     for (const JobFile& file : plan.files) {
         QString error;
         if (!WriteTextFile(file.text, file.path, false, &error))
@@ -197,6 +208,8 @@ QString CarryOut(const JobPlan& plan, Launcher& launcher) {
     }
     if (plan.script.isEmpty())
         return {};
+    if (!IsJobFolderStillOurs(folder))
+        return unsafe;
     QString error;
     if (!launcher.Start(plan.script, &error))
         return error.isEmpty()

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace orvo;
@@ -77,29 +78,77 @@ void TestBase::pathExists() {
     QVERIFY(PathExists(QString("song.mp3"), dir.path()));
 }
 
+namespace {
+
+// The mode of a folder as chmod gives it, sticky bit included.
+void SetMode(const QString& path, mode_t mode) {
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode) == 0);
+}
+
+bool IsPrivate(const QString& folder) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
 void TestBase::getTempFolder() {
     QTemporaryDir dir; // private to this user: used as it is
-    const QByteArray old = qgetenv("TMPDIR");
+    const QByteArray old = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", dir.path().toLocal8Bit());
     QCOMPARE(GetTempFolder(), dir.path() + '/');
     qputenv("TMPDIR", (dir.path() + '/').toLocal8Bit());
     QCOMPARE(GetTempFolder(), dir.path() + '/');
+    // A link to it is resolved: the script is started by a path that holds no link.
+    QVERIFY(QFile::link(dir.path(), dir.filePath("link")));
+    qputenv("TMPDIR", dir.filePath("link").toLocal8Bit());
+    QCOMPARE(GetTempFolder(), dir.path() + '/');
 
-    // A folder that others may write to, like /tmp, gets a subfolder of our own.
+    // A folder that others may write to under the sticky bit, like /tmp, gets a subfolder of
+    // our own.
     const QString shared = dir.filePath("shared");
     QVERIFY(QDir().mkdir(shared));
-    QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+    SetMode(shared, 01777);
     qputenv("TMPDIR", shared.toLocal8Bit());
     const QString own = shared + QStringLiteral("/orvo-frontend-%1/").arg(::getuid());
     QCOMPARE(GetTempFolder(), own);
     QCOMPARE(GetTempFolder(), own);
-    QCOMPARE(QFileInfo(own).permissions() & 0x0077, QFileDevice::Permissions());
+    QVERIFY(IsPrivate(own));
+    QVERIFY(IsJobFolderStillOurs(own));
 
-    // Someone else's link in its place is never followed.
+    // Someone's link in its place is never followed, nor does it stop the jobs: a fresh
+    // private folder serves, the same one for every job of this process.
     QVERIFY(QDir(own).removeRecursively());
     QVERIFY(QFile::link(dir.path(), own.chopped(1)));
+    const QString fresh = GetTempFolder();
+    QVERIFY2(fresh.startsWith(own.chopped(1) + '-') && IsPrivate(fresh), qPrintable(fresh));
+    QCOMPARE(GetTempFolder(), fresh);
+
+    // Without the sticky bit others could move even our own subfolder aside, and a folder above
+    // that others may write to could be swapped whole: the user's runtime folder serves.
+    const QString runtime = dir.filePath("runtime");
+    QVERIFY(QDir().mkdir(runtime));
+    SetMode(runtime, 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    SetMode(shared, 0777);
+    QCOMPARE(GetTempFolder(), runtime + "/orvo-frontend/");
+    QVERIFY(IsPrivate(runtime + "/orvo-frontend"));
+    QVERIFY(!IsJobFolderStillOurs(fresh));
+    const QString below = shared + "/mine";
+    QVERIFY(QDir().mkdir(below));
+    SetMode(below, 0700);
+    qputenv("TMPDIR", below.toLocal8Bit());
+    QCOMPARE(GetTempFolder(), runtime + "/orvo-frontend/");
+    QVERIFY(!IsJobFolderStillOurs(below));
+    qunsetenv("XDG_RUNTIME_DIR");
     QCOMPARE(GetTempFolder(), QString());
+
     qputenv("TMPDIR", old);
+    if (oldRuntime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
 }
 
 Q_DECLARE_METATYPE(orvo::EightBitEncoding)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace orvo;
 
 namespace {
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void carryOutWritesAndStarts();
     void carryOutStopsOnAFailedWrite();
     void carryOutReportsALaunchFailure();
+    void carryOutRefusesAFolderOthersCanChange();
     void controlsReadAreTheWindows();
 };
 
@@ -374,6 +377,18 @@ void TestJobFrame::carryOutReportsALaunchFailure() {
     launcher.fail = true;
     QCOMPARE(CarryOut(PlanHelp(dir.path() + '/', kXP), launcher),
              QString("No terminal could be started."));
+}
+
+// Another user who may write to the folder of the job files could put their own script in the
+// place of ours before it starts: nothing is written there and nothing started.
+void TestJobFrame::carryOutRefusesAFolderOthersCanChange() {
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    StandInLauncher launcher;
+    const QString message = CarryOut(PlanGo(TwoFiles(), dir.path() + '/', kXP), launcher);
+    QVERIFY2(message.contains("could be changed by other users"), qPrintable(message));
+    QVERIFY(launcher.started.isEmpty());
+    QVERIFY(QDir(dir.path()).isEmpty());
 }
 
 // A name that a snapshot lacks reads as empty, so a mistyped name in the job code would pass every
