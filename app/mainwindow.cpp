@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -216,7 +217,10 @@ void MainWindow::RunJob(const JobPlan& plan) {
         showMessage_(plan.message, MessageKind::Notice);
         return;
     }
+    // The last job's tool may still have to read its files: a busy cursor while Go waits.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const QString failure = CarryOut(plan, launcher_);
+    QGuiApplication::restoreOverrideCursor();
     if (!failure.isEmpty())
         showMessage_(failure, MessageKind::Failure);
 }

@@ -1,11 +1,14 @@
 // orvo-batch SCRIPT: runs a job script of Orvo frontend in the terminal it was started in.
 // orvo-batch --help, orvo-batch --version: what they say (a script of that name is ./--help).
 
+#include "base/jobclaim.h"
 #include "batch/interpreter.h"
 #include "batch/terminal.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -22,7 +25,17 @@ int RunScriptFile(const QString& path) {
     // Read in one go: the front end may write the next job's script while this one runs.
     const QByteArray script = file.readAll();
     file.close();
-    return orvo::Interpreter(path).Run(script);
+    // The job's claim on its files goes to the tool, which releases it once it has read them;
+    // whatever the script did, it is released at the end.
+    const QString claim = QFileInfo(path).dir().filePath(QString::fromLatin1(orvo::kJobClaimName));
+    const QByteArray token = orvo::JobClaimToken(claim);
+    if (!token.isEmpty()) {
+        qputenv(orvo::kJobClaimVariable, QFile::encodeName(claim));
+        qputenv(orvo::kJobTokenVariable, token);
+    }
+    const int status = orvo::Interpreter(path).Run(script);
+    orvo::ReleaseJobClaim(claim, token);
+    return status;
 }
 
 constexpr char kUsage[] = "Usage: orvo-batch SCRIPT\n"

@@ -8,6 +8,7 @@
 #include "platform/launcher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace orvo {
@@ -81,6 +82,7 @@ void AddJobFiles(JobPlan& plan, const QString& tempFolder, const QString& option
     script += PauseLine(os);
     plan.script = tempFolder + "Go.bat";
     plan.files.append({plan.script, script});
+    plan.claim = tempFolder + kJobClaimName;
 }
 
 // The drive line is the first two characters of the playlist folder: of a relative folder such as
@@ -191,7 +193,7 @@ JobPlan PlanHelp(const QString& tempFolder, const OsVersionInfo& os) {
     return plan;
 }
 
-QString CarryOut(const JobPlan& plan, Launcher& launcher) {
+QString CarryOut(const JobPlan& plan, Launcher& launcher, std::chrono::milliseconds claimWait) {
     // Checked before the files are written and again before the script starts, which runs what
     // the folder then holds.
     const QString folder = plan.script.isEmpty() ? QString() : QFileInfo(plan.script).path();
@@ -201,20 +203,38 @@ QString CarryOut(const JobPlan& plan, Launcher& launcher) {
             .arg(folder);
     if (!folder.isEmpty() && !IsJobFolderStillOurs(folder))
         return unsafe;
+    if (!plan.claim.isEmpty()) {
+        if (!WaitForJobClaim(plan.claim, claimWait))
+            return QString::fromLatin1(kPreviousJobMessage);
+        if (QString error; !MakeJobClaim(plan.claim, &error))
+            return QStringLiteral("The job file %1 could not be written: %2")
+                .arg(plan.claim, error);
+    }
+    // A job that does not start leaves no claim for the next one to wait for.
+    const auto dropClaim = [&plan] {
+        if (!plan.claim.isEmpty())
+            QFile::remove(plan.claim);
+    };
     for (const JobFile& file : plan.files) {
         QString error;
-        if (!WriteTextFile(file.text, file.path, false, &error))
+        if (!WriteTextFile(file.text, file.path, false, &error)) {
+            dropClaim();
             return QStringLiteral("The job file %1 could not be written: %2").arg(file.path, error);
+        }
     }
     if (plan.script.isEmpty())
         return {};
-    if (!IsJobFolderStillOurs(folder))
-        return unsafe;
     QString error;
-    if (!launcher.Start(plan.script, &error))
+    if (!IsJobFolderStillOurs(folder)) {
+        dropClaim();
+        return unsafe;
+    }
+    if (!launcher.Start(plan.script, &error)) {
+        dropClaim();
         return error.isEmpty()
                    ? QStringLiteral("The job script %1 could not be started.").arg(plan.script)
                    : error;
+    }
     return {};
 }
 

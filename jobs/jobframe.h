@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/filelistitem.h"
+#include "base/jobclaim.h"
 #include "jobs/controlvalues.h"
 #include "jobs/osversion.h"
 
@@ -36,6 +37,7 @@ struct JobPlan {
     QString message;                             // not empty: show it; nothing is written
     QList<JobFile> files;
     QString script; // the script to start once every file is written
+    QString claim;  // the claim on the files the tool reads later (see base/jobclaim.h), if any
 };
 
 // The controls of each tab whose texts a Go cleans, in order.
@@ -47,8 +49,13 @@ JobPlan PlanView(const JobInput& input, const QString& tempFolder,
                  const OsVersionInfo& os = CurrentOsVersion());
 JobPlan PlanHelp(const QString& tempFolder, const OsVersionInfo& os = CurrentOsVersion());
 
+inline constexpr char kPreviousJobMessage[] = "The previous job has not started yet.";
+
 // Writes the plan's files in order and starts its script. A file that cannot be written ends the
-// job before anything is started. Returns the message to show on failure, else the empty text.
-QString CarryOut(const JobPlan& plan, Launcher& launcher);
+// job before anything is started. Where the last job's tool has not read its files yet, waits up
+// to `claimWait` for it, and gives up with kPreviousJobMessage. Returns the message to show on
+// failure, else the empty text.
+QString CarryOut(const JobPlan& plan, Launcher& launcher,
+                 std::chrono::milliseconds claimWait = kJobClaimWait);
 
 } // namespace orvo

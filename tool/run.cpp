@@ -3,6 +3,7 @@
 #include "tool/cli/cmdline.h"
 #include "tool/cli/console.h"
 #include "tool/cli/inputs.h"
+#include "tool/cli/jobclaim.h"
 #include "tool/runs/playlist.h"
 #include "tool/runs/renamer.h"
 #include "tool/runs/tagrun.h"
@@ -13,7 +14,9 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     Console console(out, err);
     std::vector<std::string> words;
     std::string error;
-    if (!ExpandArgumentFiles(args, words, error)) {
+    const bool expanded = ExpandArgumentFiles(args, words, error);
+    ReleaseJobClaim(); // the job files are read: the front end may write the next job's
+    if (!expanded) {
         console.usageError(error);
         return 2;
     }

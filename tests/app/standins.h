@@ -5,9 +5,12 @@
 #include "app/controltable.h"
 #include "app/mainwindow.h"
 #include "app/tabcontrol.h"
+#include "base/jobclaim.h"
 #include "platform/launcher.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTest>
 
@@ -18,6 +21,9 @@ class StandInLauncher : public Launcher {
 public:
     bool Start(const QString& script, QString* error) override {
         started.append(script);
+        // As the job's tool does once it has read the job files.
+        const QString claim = QFileInfo(script).dir().filePath(kJobClaimName);
+        ReleaseJobClaim(claim, JobClaimToken(claim));
         if (fail)
             *error = QStringLiteral("No terminal could be started.");
         return !fail;

@@ -2,6 +2,7 @@
 #include "jobs/jobframe.h"
 #include "platform/launcher.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void carryOutStopsOnAFailedWrite();
     void carryOutReportsALaunchFailure();
     void carryOutRefusesAFolderOthersCanChange();
+    void nextJobWaitsUntilTheToolHasReadItsFiles();
     void controlsReadAreTheWindows();
 };
 
@@ -351,7 +353,8 @@ void TestJobFrame::carryOutWritesAndStarts() {
     QVERIFY(list.open(QIODevice::ReadOnly));
     QVERIFY(list.readAll().endsWith("\r\n\r\n"));
 
-    // A second job replaces the files of the first.
+    // A second job replaces the files of the first, once its tool has read them.
+    ReleaseJobClaim(temp + kJobClaimName, JobClaimToken(temp + kJobClaimName));
     JobInput dirJob;
     dirJob.controls = {{"optDir", true}, {"txtPathInput", "/m"}};
     QCOMPARE(CarryOut(PlanGo(dirJob, temp, kXP), launcher), QString());
@@ -389,6 +392,50 @@ void TestJobFrame::carryOutRefusesAFolderOthersCanChange() {
     QVERIFY2(message.contains("could be changed by other users"), qPrintable(message));
     QVERIFY(launcher.started.isEmpty());
     QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+// A second Go right after the first must not write over the files that the first job's tool has
+// not read yet: it waits for the tool to release the claim, then goes on; a claim left by a job
+// that never ran does not stop the jobs after it for long.
+void TestJobFrame::nextJobWaitsUntilTheToolHasReadItsFiles() {
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString temp = dir.path() + '/', claim = temp + kJobClaimName;
+    StandInLauncher launcher;
+    QCOMPARE(CarryOut(PlanGo(TwoFiles(), temp, kXP), launcher), QString());
+    const QByteArray token = JobClaimToken(claim);
+    QVERIFY(!token.isEmpty());
+    QFile options(temp + "Options.txt");
+    QVERIFY(options.open(QIODevice::ReadOnly));
+    const QByteArray first = options.readAll();
+
+    JobInput dirJob;
+    dirJob.controls = {{"optDir", true}, {"txtPathInput", "/m"}};
+    QCOMPARE(CarryOut(PlanGo(dirJob, temp, kXP), launcher, 100ms), QString(kPreviousJobMessage));
+    QCOMPARE(launcher.started.size(), 1);
+    QVERIFY(options.seek(0));
+    QCOMPARE(options.readAll(), first);
+
+    ReleaseJobClaim(claim, "another job's token"); // only the holder of the token releases it
+    QVERIFY(QFile::exists(claim));
+    ReleaseJobClaim(claim, token);
+    QCOMPARE(CarryOut(PlanGo(dirJob, temp, kXP), launcher, 100ms), QString());
+    QCOMPARE(launcher.started.size(), 2);
+    QVERIFY(JobClaimToken(claim) != token);
+
+    // A claim older than a minute is the leftover of a job whose tool never ran.
+    QFile stale(claim);
+    QVERIFY(stale.open(QIODevice::ReadWrite));
+    QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addSecs(-kJobClaimStale.count() - 5),
+                              QFileDevice::FileModificationTime));
+    stale.close();
+    QCOMPARE(CarryOut(PlanGo(dirJob, temp, kXP), launcher, 100ms), QString());
+
+    // A job that does not start leaves no claim behind.
+    QVERIFY(QFile::remove(claim));
+    launcher.fail = true;
+    QVERIFY(!CarryOut(PlanGo(dirJob, temp, kXP), launcher, 100ms).isEmpty());
+    QVERIFY(!QFile::exists(claim));
 }
 
 // A name that a snapshot lacks reads as empty, so a mistyped name in the job code would pass every

@@ -18,6 +18,8 @@ private slots:
     void helpRuns();
     void quotingConvention_data();
     void quotingConvention();
+    void releasesTheJobClaim_data();
+    void releasesTheJobClaim();
 };
 
 void TestFrontEndJobs::runsJobs_data() {
@@ -157,6 +159,33 @@ void TestFrontEndJobs::quotingConvention() {
     for (const std::string& word : orvo::SplitArgumentText(text.toStdString()))
         words << QString::fromLocal8Bit(word);
     QCOMPARE(words, QStringList({"--comment", received}));
+}
+
+// Once orvo has read its @-files, the front end may write the next job's: orvo takes away the
+// claim orvo-batch named, but only while it holds this job's token.
+void TestFrontEndJobs::releasesTheJobClaim_data() {
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QString>("atFile");
+    QTest::addColumn<bool>("released");
+    QTest::newRow("own token") << QByteArray("5eed") << "Options.txt" << true;
+    QTest::newRow("a later job's claim") << QByteArray("0ther") << "Options.txt" << false;
+    QTest::newRow("no token") << QByteArray() << "Options.txt" << false;
+    QTest::newRow("an @-file that cannot be read") << QByteArray("5eed") << "Missing.txt" << true;
+}
+
+void TestFrontEndJobs::releasesTheJobClaim() {
+    QFETCH(QByteArray, token);
+    QFETCH(QString, atFile);
+    QFETCH(bool, released);
+    Scratch scratch;
+    scratch.write("Options.txt", "--help\r\n");
+    scratch.write("Job.claim", "5eed");
+    qputenv("ORVO_JOB_CLAIM", QFile::encodeName(scratch.path("Job.claim")));
+    qputenv("ORVO_JOB_TOKEN", token);
+    Run({"@" + scratch.path(atFile)});
+    qunsetenv("ORVO_JOB_CLAIM");
+    qunsetenv("ORVO_JOB_TOKEN");
+    QCOMPARE(!QFile::exists(scratch.path("Job.claim")), released);
 }
 
 QObject* MakeFrontEndJobTest() {
