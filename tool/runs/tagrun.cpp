@@ -196,7 +196,7 @@ bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
     for (const FieldValue& f : o_.fields)
         fields[f.letter] = f.value;
     for (auto& [letter, value] : fields) {
-        if (letter == 'N' || letter == 'Y')
+        if (IsNumberField(letter))
             value = value.isEmpty() ? value : QString::number(value.toUInt());
         else
             value = ApplyCapitalize(value, o_.caps);

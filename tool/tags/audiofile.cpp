@@ -1,6 +1,7 @@
 #include "tool/tags/audiofile.h"
 
 #include "tool/base/paths.h"
+#include "tool/tags/commontag.h"
 
 #include <algorithm>
 #include <cctype>
@@ -206,19 +207,15 @@ AudioInfo ReadAudioInfo(const AudioFile& audio) {
     const TagLib::Tag* tag = audio.file().tag();
     if (!tag)
         return info;
-    const auto put = [&info](char letter, const TagLib::String& s) {
-        if (!s.isEmpty())
-            info.fields[letter] = QString::fromStdString(s.to8Bit(true));
-    };
-    put('A', tag->artist());
-    put('L', tag->album());
-    put('T', tag->title());
-    put('C', tag->comment());
-    put('G', tag->genre());
-    if (tag->year())
-        info.fields['Y'] = QString::number(tag->year());
-    if (tag->track())
-        info.fields['N'] = QString::number(tag->track());
+    for (const Field& field : AllFields()) {
+        if (!field.number) {
+            const TagLib::String text = CommonText(*tag, field);
+            if (!text.isEmpty())
+                info.fields[field.letter] = QString::fromStdString(text.to8Bit(true));
+        } else if (const unsigned number = CommonNumber(*tag, field)) {
+            info.fields[field.letter] = QString::number(number);
+        }
+    }
     return info;
 }
 

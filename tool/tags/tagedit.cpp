@@ -19,7 +19,8 @@
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
-#include "tool/names/scheme.h"
+#include "tool/names/fields.h"
+#include "tool/tags/commontag.h"
 
 namespace orvo {
 
@@ -38,47 +39,7 @@ String FirstOf(const TagLib::StringList& values) {
     return values.isEmpty() ? String() : values.front();
 }
 
-// The property name under which TagLib shows a field letter's field, in every kind of tag.
-const char* PropertyName(char letter) {
-    switch (letter) {
-    case 'A':
-        return "ARTIST";
-    case 'L':
-        return "ALBUM";
-    case 'T':
-        return "TITLE";
-    case 'G':
-        return "GENRE";
-    case 'C':
-        return "COMMENT";
-    case 'N':
-        return "TRACKNUMBER";
-    case 'Y':
-        return "DATE";
-    default:
-        return "";
-    }
-}
-
-bool IsNumberField(char letter) {
-    return letter == 'N' || letter == 'Y';
-}
-
-// Where each kind of tag keeps track numbers and dates as text. Vorbis comments may use the
-// second name, which TagLib reads when the first is missing.
-const char* Id3v2Frame(char letter) {
-    return letter == 'N' ? "TRCK" : "TDRC";
-}
-const char* XiphName(char letter) {
-    return letter == 'N' ? "TRACKNUMBER" : "DATE";
-}
-const char* XiphOtherName(char letter) {
-    return letter == 'N' ? "TRACKNUM" : "YEAR";
-}
-const char* ApeName(char letter) {
-    return letter == 'N' ? "Track" : "Year";
-}
-constexpr const char* kMp4Date = "\251day";
+constexpr std::string_view kMp4TrackAtom = "trkn";
 
 // The comment frames that the comment field stands for: those without a description, as
 // TagLib reads it; when every one has a description, all of them.
@@ -93,52 +54,37 @@ TagLib::ID3v2::FrameList CommentFrames(TagLib::ID3v2::Tag* tag) {
 
 // The text of a field as the tag holds it: a track number with its total ("3/12"), a date
 // whole ("2001-05-12"). ID3v1 and tags TagLib knows only in general hold numbers only.
-String FieldText(TagLib::Tag* tag, char letter) {
-    if (IsNumberField(letter)) {
-        if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
-            const TagLib::ID3v2::FrameList& frames = id3->frameList(Id3v2Frame(letter));
-            return frames.isEmpty() ? String() : frames.front()->toString();
-        }
-        if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
-            const TagLib::Ogg::FieldListMap& map = xiph->fieldListMap();
-            if (map.contains(XiphName(letter)))
-                return FirstOf(map[XiphName(letter)]);
-            return map.contains(XiphOtherName(letter)) ? FirstOf(map[XiphOtherName(letter)])
-                                                       : String();
-        }
-        if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
-            const String key = String(ApeName(letter)).upper();
-            const TagLib::APE::ItemListMap& map = ape->itemListMap();
-            return map.contains(key) ? FirstOf(map[key].values()) : String();
-        }
-        if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
-            if (letter == 'Y')
-                return mp4->contains(kMp4Date) ? FirstOf(mp4->item(kMp4Date).toStringList())
-                                               : String();
-            if (!mp4->contains("trkn"))
-                return {};
-            const auto [number, total] = mp4->item("trkn").toIntPair();
-            return number <= 0  ? String()
-                   : total <= 0 ? String::number(number)
-                                : String::number(number) + "/" + String::number(total);
-        }
-        const unsigned number = letter == 'N' ? tag->track() : tag->year();
-        return number ? String::number(int(number)) : String();
+String FieldText(TagLib::Tag* tag, const Field& field) {
+    if (!field.number)
+        return CommonText(*tag, field);
+    if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
+        const TagLib::ID3v2::FrameList& frames = id3->frameList(field.id3v2Frame);
+        return frames.isEmpty() ? String() : frames.front()->toString();
     }
-    switch (letter) {
-    case 'A':
-        return tag->artist();
-    case 'L':
-        return tag->album();
-    case 'T':
-        return tag->title();
-    case 'G':
-        return tag->genre();
-    case 'C':
-        return tag->comment();
-    default:
-        return {};
+    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
+        const TagLib::Ogg::FieldListMap& map = xiph->fieldListMap();
+        if (map.contains(field.xiphKey))
+            return FirstOf(map[field.xiphKey]);
+        return map.contains(field.xiphOtherKey) ? FirstOf(map[field.xiphOtherKey]) : String();
     }
+    if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
+        const String key = String(field.apeItem).upper();
+        const TagLib::APE::ItemListMap& map = ape->itemListMap();
+        return map.contains(key) ? FirstOf(map[key].values()) : String();
+    }
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
+        if (field.mp4Atom != kMp4TrackAtom)
+            return mp4->contains(field.mp4Atom) ? FirstOf(mp4->item(field.mp4Atom).toStringList())
+                                                : String();
+        if (!mp4->contains(field.mp4Atom))
+            return {};
+        const auto [number, total] = mp4->item(field.mp4Atom).toIntPair();
+        return number <= 0  ? String()
+               : total <= 0 ? String::number(number)
+                            : String::number(number) + "/" + String::number(total);
+    }
+    const unsigned number = CommonNumber(*tag, field);
+    return number ? String::number(int(number)) : String();
 }
 
 // The number a track number or date begins with, and how many digits it has.
@@ -153,8 +99,8 @@ unsigned LeadingNumber(const QString& text, qsizetype& digits) {
 // speak to. The same track number keeps its text ("3/12", "03"); a new one keeps the total and
 // the zero padding ("5/12"). A year equal to that of a full date keeps the date; another year
 // replaces it. Other fields are written as given.
-String NewText(char letter, const String& oldText, const String& value) {
-    if (!IsNumberField(letter) || value.isEmpty())
+String NewText(const Field& field, const String& oldText, const String& value) {
+    if (!field.number || value.isEmpty())
         return value;
     const QString old = FromTag(oldText);
     qsizetype digits = 0;
@@ -163,7 +109,7 @@ String NewText(char letter, const String& oldText, const String& value) {
         return value;
     if (number == FromTag(value).toUInt())
         return oldText;
-    if (letter == 'Y')
+    if (field.letter == 'Y')
         return value;
     const QString rest = old.mid(digits);
     QString text = FromTag(value);
@@ -172,101 +118,86 @@ String NewText(char letter, const String& oldText, const String& value) {
     return ToTag(rest.trimmed().startsWith('/') ? text + rest : text);
 }
 
-// Sets the field's text; an empty text removes it. Track numbers and dates are written as
-// text where the tag keeps them so, and as numbers in ID3v1.
-void SetFieldText(TagLib::Tag* tag, char letter, const String& v) {
+// Sets a track number's or date's text where the tag keeps them as text, and as numbers in
+// ID3v1 and tags TagLib knows only in general; an empty text removes it.
+void SetNumberText(TagLib::Tag* tag, const Field& field, const String& v) {
     const bool remove = v.isEmpty();
-    if (IsNumberField(letter)) {
-        if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
-            const TagLib::ByteVector id = Id3v2Frame(letter);
-            const TagLib::ID3v2::FrameList& frames = id3->frameList(id);
-            auto* old = frames.isEmpty()
-                            ? nullptr
-                            : dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
-            if (remove) {
-                id3->removeFrames(id);
-            } else if (old) {
-                old->setText(v); // keeps the frame's encoding
-            } else {
-                id3->removeFrames(id); // any frame TagLib could not read as text
-                auto* frame = new TagLib::ID3v2::TextIdentificationFrame(
-                    id, TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
-                frame->setText(v);
-                id3->addFrame(frame);
-            }
-        } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
-            // As TagLib's own setters do: the usual name holds the value, the other goes.
-            xiph->removeFields(XiphOtherName(letter));
-            if (remove)
-                xiph->removeFields(XiphName(letter));
-            else
-                xiph->addField(XiphName(letter), v, true);
-        } else if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
-            const String upper = String(ApeName(letter)).upper();
-            const TagLib::APE::ItemListMap& map = ape->itemListMap();
-            const String key = map.contains(upper) ? map[upper].key() : String(ApeName(letter));
-            if (remove)
-                ape->removeItem(key);
-            else
-                ape->addValue(key, v, true);
-        } else if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
-            const String name = letter == 'Y' ? String(kMp4Date) : String("trkn");
-            const QString text = FromTag(v);
-            if (remove)
-                mp4->removeItem(name);
-            else if (letter == 'Y')
-                mp4->setItem(name, TagLib::MP4::Item(TagLib::StringList(v)));
-            else
-                mp4->setItem(name, TagLib::MP4::Item(int(text.section('/', 0, 0).toUInt()),
-                                                     int(text.section('/', 1, 1).toUInt())));
+    if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
+        const TagLib::ByteVector id = field.id3v2Frame;
+        const TagLib::ID3v2::FrameList& frames = id3->frameList(id);
+        auto* old = frames.isEmpty()
+                        ? nullptr
+                        : dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
+        if (remove) {
+            id3->removeFrames(id);
+        } else if (old) {
+            old->setText(v); // keeps the frame's encoding
         } else {
-            qsizetype digits = 0;
-            const unsigned number = LeadingNumber(FromTag(v), digits);
-            letter == 'N' ? tag->setTrack(number) : tag->setYear(number);
+            id3->removeFrames(id); // any frame TagLib could not read as text
+            auto* frame = new TagLib::ID3v2::TextIdentificationFrame(
+                id, TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
+            frame->setText(v);
+            id3->addFrame(frame);
         }
-        return;
+    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
+        // As TagLib's own setters do: the usual name holds the value, the other goes.
+        xiph->removeFields(field.xiphOtherKey);
+        if (remove)
+            xiph->removeFields(field.xiphKey);
+        else
+            xiph->addField(field.xiphKey, v, true);
+    } else if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
+        const String upper = String(field.apeItem).upper();
+        const TagLib::APE::ItemListMap& map = ape->itemListMap();
+        const String key = map.contains(upper) ? map[upper].key() : String(field.apeItem);
+        if (remove)
+            ape->removeItem(key);
+        else
+            ape->addValue(key, v, true);
+    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
+        const String name = field.mp4Atom;
+        const QString text = FromTag(v);
+        if (remove)
+            mp4->removeItem(name);
+        else if (field.mp4Atom != kMp4TrackAtom)
+            mp4->setItem(name, TagLib::MP4::Item(TagLib::StringList(v)));
+        else
+            mp4->setItem(name, TagLib::MP4::Item(int(text.section('/', 0, 0).toUInt()),
+                                                 int(text.section('/', 1, 1).toUInt())));
+    } else {
+        qsizetype digits = 0;
+        SetCommonNumber(*tag, field, LeadingNumber(FromTag(v), digits));
     }
-    switch (letter) {
-    case 'A':
-        tag->setArtist(v);
-        break;
-    case 'L':
-        tag->setAlbum(v);
-        break;
-    case 'T':
-        tag->setTitle(v);
-        break;
-    case 'G':
-        tag->setGenre(v);
-        break;
-    case 'C':
+}
+
+// Sets the field's text; an empty text removes it.
+void SetFieldText(TagLib::Tag* tag, const Field& field, const String& v) {
+    auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag);
+    if (field.number) {
+        SetNumberText(tag, field, v);
+    } else if (id3 && v.isEmpty() && field.id3v2Frame == std::string_view("COMM")) {
         // TagLib would remove every comment frame, also those other programs keep under a
         // description of their own.
-        if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag); id3 && remove) {
-            for (TagLib::ID3v2::Frame* frame : CommentFrames(id3))
-                id3->removeFrame(frame);
-        } else {
-            tag->setComment(v);
-        }
-        break;
-    default:
-        break;
+        for (TagLib::ID3v2::Frame* frame : CommentFrames(id3))
+            id3->removeFrame(frame);
+    } else {
+        SetCommonText(*tag, field, v);
     }
 }
 
 // Sets `text` on `tag` where it differs; true when the tag's field changed.
-bool SetIfDifferent(TagLib::Tag* tag, char letter, const String& old, const String& text) {
+bool SetIfDifferent(TagLib::Tag* tag, const Field& field, const String& old, const String& text) {
     if (old == text)
         return false;
     auto* id3v1 = dynamic_cast<TagLib::ID3v1::Tag*>(tag);
     if (!id3v1) {
-        SetFieldText(tag, letter, text);
+        SetFieldText(tag, field, text);
         return true;
     }
     // ID3v1 keeps 30 Latin-1 characters, a year of four digits and genres from its list: what
     // it cannot hold may leave it as it was.
     const TagLib::ByteVector was = id3v1->render();
-    SetFieldText(tag, letter, text);
+    SetFieldText(tag, field, text);
     return id3v1->render() != was;
 }
 
@@ -281,8 +212,9 @@ std::vector<TagLib::Tag*> Targets(TagLib::Tag* main, bool created,
     if (created && t.size() > 1) {
         TagLib::Tag::duplicate(t[1], main, false);
         // TagLib copies track numbers and years as numbers: take their whole text.
-        for (char letter : {'N', 'Y'})
-            SetIfDifferent(main, letter, FieldText(main, letter), FieldText(t[1], letter));
+        for (const Field& field : AllFields())
+            if (field.number)
+                SetIfDifferent(main, field, FieldText(main, field), FieldText(t[1], field));
     }
     return t;
 }
@@ -330,14 +262,15 @@ std::string Note(const QString& what, const QString& from, const QString& to) {
 bool ApplyField(const std::vector<TagLib::Tag*>& targets, const FieldValue& f, FieldNotes& notes) {
     bool changed = false;
     const String value = ToTag(f.value);
+    const Field& field = FieldOf(f.letter);
     for (TagLib::Tag* tag : targets) {
-        const String old = FieldText(tag, f.letter);
-        const String text = NewText(f.letter, old, value);
-        const bool tagChanged = SetIfDifferent(tag, f.letter, old, text);
+        const String old = FieldText(tag, field);
+        const String text = NewText(field, old, value);
+        const bool tagChanged = SetIfDifferent(tag, field, old, text);
         if (tag == targets.front() && tagChanged) {
-            notes.lines.push_back(Note(FieldName(f.letter), FromTag(old),
-                                       IsNumberField(f.letter) ? FromTag(text) : f.value));
-            notes.keys.insert(PropertyName(f.letter));
+            notes.lines.push_back(
+                Note(field.name, FromTag(old), field.number ? FromTag(text) : f.value));
+            notes.keys.insert(field.property);
         }
         changed = changed || tagChanged;
     }
