@@ -241,7 +241,7 @@ void PlaylistMaker::read(const std::vector<std::string>& files) {
         if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
             error = std::strerror(errno);
         else
-            audio = AudioFile::OpenOnDisk(file, true, false, error);
+            audio = AudioFile::Open(DiskStream(file, error), Read::TagsAndProperties, error);
         if (!audio) {
             console_.fail(file, error);
             ++failedFiles_;

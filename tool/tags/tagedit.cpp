@@ -21,6 +21,7 @@
 
 #include "tool/names/fields.h"
 #include "tool/tags/commontag.h"
+#include "tool/tags/formats.h"
 
 namespace orvo {
 
@@ -203,55 +204,19 @@ bool SetIfDifferent(TagLib::Tag* tag, const Field& field, const String& old, con
 
 // The main tag first, then the others the file already has. A main tag that had to be created
 // starts with what the others hold, so that creating it loses nothing.
-std::vector<TagLib::Tag*> Targets(TagLib::Tag* main, bool created,
-                                  std::initializer_list<TagLib::Tag*> others) {
-    std::vector<TagLib::Tag*> t{main};
-    for (TagLib::Tag* other : others)
-        if (other)
-            t.push_back(other);
-    if (created && t.size() > 1) {
-        TagLib::Tag::duplicate(t[1], main, false);
+std::vector<TagLib::Tag*> WriteTargets(const TagTargets& targets) {
+    if (!targets.main)
+        return {};
+    std::vector<TagLib::Tag*> t{targets.main};
+    t.insert(t.end(), targets.others.begin(), targets.others.end());
+    if (targets.created && t.size() > 1) {
+        TagLib::Tag::duplicate(t[1], t[0], false);
         // TagLib copies track numbers and years as numbers: take their whole text.
         for (const Field& field : AllFields())
             if (field.number)
-                SetIfDifferent(main, field, FieldText(main, field), FieldText(t[1], field));
+                SetIfDifferent(t[0], field, FieldText(t[0], field), FieldText(t[1], field));
     }
     return t;
-}
-
-// The tags that a tag change writes, the main one first.
-std::vector<TagLib::Tag*> WriteTargets(TagLib::File& f, const TagChange& c) {
-    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&f)) {
-        const bool created = !mpeg->hasID3v2Tag();
-        return Targets(mpeg->ID3v2Tag(true), created,
-                       {mpeg->hasAPETag() ? mpeg->APETag() : nullptr,
-                        mpeg->hasID3v1Tag() ? mpeg->ID3v1Tag() : nullptr});
-    }
-    if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(&f)) {
-        const bool hadApe = mpc->hasAPETag();
-        if (!hadApe && !c.ape2) // without --ape2, Musepack files keep or get ID3v1
-            return {mpc->ID3v1Tag(true)};
-        return Targets(mpc->APETag(true), !hadApe,
-                       {mpc->hasID3v1Tag() ? mpc->ID3v1Tag() : nullptr});
-    }
-    if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(&f)) {
-        const bool created = !wv->hasAPETag();
-        return Targets(wv->APETag(true), created, {wv->hasID3v1Tag() ? wv->ID3v1Tag() : nullptr});
-    }
-    if (auto* ape = dynamic_cast<TagLib::APE::File*>(&f)) {
-        const bool created = !ape->hasAPETag();
-        return Targets(ape->APETag(true), created,
-                       {ape->hasID3v1Tag() ? ape->ID3v1Tag() : nullptr});
-    }
-    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&f)) {
-        const bool created = !flac->hasXiphComment();
-        return Targets(flac->xiphComment(true), created,
-                       {flac->hasID3v2Tag() ? flac->ID3v2Tag() : nullptr,
-                        flac->hasID3v1Tag() ? flac->ID3v1Tag() : nullptr});
-    }
-    if (f.tag())
-        return {f.tag()};
-    return {};
 }
 
 std::string Note(const QString& what, const QString& from, const QString& to) {
@@ -419,61 +384,25 @@ bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& target
     return true;
 }
 
-// Lets us reach a frame's header, which TagLib keeps to its frame classes.
-struct FrameHeaderAccess : TagLib::ID3v2::Frame {
-    static Header* Of(TagLib::ID3v2::Frame* frame) {
-        return (frame->*(&FrameHeaderAccess::header))();
-    }
-};
-
-// TagLib reads some ID3v2.3 frames that ID3v2.4 no longer has (relative volume, equalisation,
-// recording dates, size) as unknown frames to be dropped when the tag is written. Written as
-// ID3v2.3 again, the tag can keep them as they are. (TDAT and TIME are not among them: TagLib
-// joins them to the date and writes them anew from it.) TagLib writes every frame without its
-// flags, so a compressed or encrypted one is left to be dropped rather than written wrongly.
-void KeepId3v23Frames(TagLib::ID3v2::Tag* tag) {
-    for (TagLib::ID3v2::Frame* frame : tag->frameList()) {
-        const TagLib::ByteVector id = frame->frameID();
-        auto* header = FrameHeaderAccess::Of(frame);
-        if (dynamic_cast<TagLib::ID3v2::UnknownFrame*>(frame) &&
-            (id == "RVAD" || id == "EQUA" || id == "TRDA" || id == "TSIZ") &&
-            !header->compression() && !header->encryption() && !header->groupingIdentity())
-            header->setTagAlterPreservation(false);
-    }
-}
-
-std::string VersionNote(unsigned from, unsigned to) {
-    return "ID3v2." + std::to_string(from) + " tag written as ID3v2." + std::to_string(to);
-}
-
-bool SaveMpeg(TagLib::MPEG::File& mpeg, unsigned version) {
-    int tags = TagLib::MPEG::File::ID3v2;
-    if (mpeg.hasAPETag())
-        tags |= TagLib::MPEG::File::APE;
-    if (mpeg.hasID3v1Tag())
-        tags |= TagLib::MPEG::File::ID3v1;
-    if (version == 3)
-        KeepId3v23Frames(mpeg.ID3v2Tag());
-    return mpeg.save(tags, TagLib::File::StripNone,
-                     version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
-                     TagLib::File::DoNotDuplicate);
-}
-
 } // namespace
 
-bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, std::string& error,
-                    bool save) {
-    auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file);
-    const unsigned had =
-        mpeg && mpeg->hasID3v2Tag() ? mpeg->ID3v2Tag()->header()->majorVersion() : 0;
-    // Many players read ID3v2.3 best: a tag that is ID3v2.3 stays so. TagLib cannot write
-    // ID3v2.2, which becomes ID3v2.4 when it must be written.
-    const unsigned version = c.oldType || had == 3 ? 3 : 4;
-    const std::vector<TagLib::Tag*> targets = WriteTargets(file, c);
+// The ID3v2 version of a tag that is ID3v2; 0 for one of another kind.
+unsigned Id3v2VersionOf(const TagLib::Tag* tag) {
+    auto* id3 = dynamic_cast<const TagLib::ID3v2::Tag*>(tag);
+    return id3 ? id3->header()->majorVersion() : 0;
+}
+
+bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, std::string& error) {
+    const TagTargets found = FormatOf(file).targets(file, c.ape2 ? NewTag::Ape : NewTag::Usual);
+    const unsigned had = found.created ? 0 : Id3v2VersionOf(found.main);
+    const std::vector<TagLib::Tag*> targets = WriteTargets(found);
     if (targets.empty()) {
         error = "this format has no tag that orvo can write";
         return false;
     }
+    // Many players read ID3v2.3 best: a tag that is ID3v2.3 stays so. TagLib cannot write
+    // ID3v2.2, which becomes ID3v2.4 when it must be written.
+    const unsigned version = c.oldType || had == 3 ? 3 : 4;
     bool changed = false;
     for (const FieldValue& f : c.fields)
         changed = ApplyField(targets, f, notes) || changed;
@@ -482,52 +411,18 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
     const bool converts = had != 0 && had != version;
     if (!changed && !(converts && c.oldType))
         return true; // every field is as asked: the file stays as it is
-    if (!save) {
-        if (converts)
-            notes.lines.push_back(VersionNote(had, version));
-        return true;
-    }
-    if (!(mpeg ? SaveMpeg(*mpeg, version) : file.save())) {
+    if (!FormatOf(file).save(file, version)) {
         error = "TagLib could not save the tags";
         return false;
     }
     return true;
 }
 
-bool RemoveTags(TagLib::File& file, bool id3v2Only, std::string& error) {
-    bool saved = true;
-    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
-        saved = mpeg->strip(id3v2Only ? int(TagLib::MPEG::File::ID3v2)
-                                      : int(TagLib::MPEG::File::AllTags));
-    } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
-        flac->strip(id3v2Only ? int(TagLib::FLAC::File::ID3v2) : int(TagLib::FLAC::File::AllTags));
-        if (!id3v2Only)
-            flac->removePictures();
-        saved = flac->save();
-    } else if (id3v2Only) {
-        return true; // only MP3 and FLAC files carry ID3v2 tags that TagLib can remove
-    } else if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(&file)) {
-        mpc->strip();
-        saved = mpc->save();
-    } else if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(&file)) {
-        wv->strip();
-        saved = wv->save();
-    } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(&file)) {
-        ape->strip();
-        saved = ape->save();
-    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(&file)) {
-        saved = mp4->strip();
-    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag())) {
-        xiph->removeAllFields();
-        xiph->removeAllPictures();
-        saved = file.save();
-    } else if (file.tag()) {
-        file.setProperties(TagLib::PropertyMap());
-        saved = file.save();
-    }
-    if (!saved)
-        error = "TagLib could not remove the tags";
-    return saved;
+bool RemoveTags(TagLib::File& file, Removal removal, std::string& error) {
+    if (FormatOf(file).removeTags(file, removal))
+        return true;
+    error = "TagLib could not remove the tags";
+    return false;
 }
 
 } // namespace orvo
