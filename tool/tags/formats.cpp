@@ -18,13 +18,14 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
-#include <taglib/unknownframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
 #include "tool/base/paths.h"
+#include "tool/tags/id3v2.h"
+#include "tool/tags/tagkinds.h"
 
 namespace orvo {
 
@@ -71,25 +72,6 @@ std::string ExtensionName(const File& f) {
     return upper.empty() ? "audio" : upper;
 }
 
-// Tag::properties() is not virtual in this TagLib: each kind of tag must be asked as itself.
-TagLib::PropertyMap PropertiesOf(const TagLib::Tag* tag) {
-    if (auto* t = dynamic_cast<const TagLib::ID3v2::Tag*>(tag))
-        return t->properties();
-    if (auto* t = dynamic_cast<const TagLib::ID3v1::Tag*>(tag))
-        return t->properties();
-    if (auto* t = dynamic_cast<const TagLib::APE::Tag*>(tag))
-        return t->properties();
-    if (auto* t = dynamic_cast<const TagLib::Ogg::XiphComment*>(tag))
-        return t->properties();
-    if (auto* t = dynamic_cast<const TagLib::MP4::Tag*>(tag))
-        return t->properties();
-    return tag->properties();
-}
-
-std::string Id3v2Kind(TagLib::ID3v2::Tag* tag) {
-    return "ID3v2." + std::to_string(tag->header()->majorVersion());
-}
-
 // Gathers the tags of a file that hold anything.
 class TagList {
 public:
@@ -97,9 +79,10 @@ public:
         if (!fields.isEmpty() || !fields.unsupportedData().isEmpty())
             tags_.push_back({kind, std::move(fields)});
     }
-    void add(const std::string& kind, const TagLib::Tag* tag) {
+    // Tag::properties() is not virtual in this TagLib: each kind of tag is asked as itself.
+    void add(const TagLib::Tag* tag) {
         if (tag)
-            add(kind, PropertiesOf(tag));
+            add(KindOf(*tag).name(*tag), KindOf(*tag).properties(*tag));
     }
     std::vector<TagFields> take() { return std::move(tags_); }
 
@@ -122,10 +105,9 @@ template <typename T> TagLib::ID3v2::Tag* Id3v2Of(T& f) {
 std::vector<TagFields> MpegTags(File& file, const std::string&) {
     auto& f = static_cast<TagLib::MPEG::File&>(file);
     TagList tags;
-    if (TagLib::ID3v2::Tag* id3v2 = Id3v2Of(f))
-        tags.add(Id3v2Kind(id3v2), id3v2);
-    tags.add("APEv2", ApeOf(f));
-    tags.add("ID3v1", Id3v1Of(f));
+    tags.add(Id3v2Of(f));
+    tags.add(ApeOf(f));
+    tags.add(Id3v1Of(f));
     return tags.take();
 }
 
@@ -145,29 +127,6 @@ bool RemoveMpegTags(File& file, Removal removal) {
                                                  : int(TagLib::MPEG::File::AllTags));
 }
 
-// Lets us reach a frame's header, which TagLib keeps to its frame classes.
-struct FrameHeaderAccess : TagLib::ID3v2::Frame {
-    static Header* Of(TagLib::ID3v2::Frame* frame) {
-        return (frame->*(&FrameHeaderAccess::header))();
-    }
-};
-
-// TagLib reads some ID3v2.3 frames that ID3v2.4 no longer has (relative volume, equalisation,
-// recording dates, size) as unknown frames to be dropped when the tag is written. Written as
-// ID3v2.3 again, the tag can keep them as they are. (TDAT and TIME are not among them: TagLib
-// joins them to the date and writes them anew from it.) TagLib writes every frame without its
-// flags, so a compressed or encrypted one is left to be dropped rather than written wrongly.
-void KeepId3v23Frames(TagLib::ID3v2::Tag* tag) {
-    for (TagLib::ID3v2::Frame* frame : tag->frameList()) {
-        const TagLib::ByteVector id = frame->frameID();
-        auto* header = FrameHeaderAccess::Of(frame);
-        if (dynamic_cast<TagLib::ID3v2::UnknownFrame*>(frame) &&
-            (id == "RVAD" || id == "EQUA" || id == "TRDA" || id == "TSIZ") &&
-            !header->compression() && !header->encryption() && !header->groupingIdentity())
-            header->setTagAlterPreservation(false);
-    }
-}
-
 bool SaveMpeg(File& file, unsigned version) {
     auto& f = static_cast<TagLib::MPEG::File&>(file);
     int tags = TagLib::MPEG::File::ID3v2;
@@ -176,7 +135,7 @@ bool SaveMpeg(File& file, unsigned version) {
     if (f.hasID3v1Tag())
         tags |= TagLib::MPEG::File::ID3v1;
     if (version == 3)
-        KeepId3v23Frames(f.ID3v2Tag());
+        KeepId3v23Frames(*f.ID3v2Tag());
     return f.save(tags, TagLib::File::StripNone,
                   version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
                   TagLib::File::DoNotDuplicate);
@@ -187,10 +146,9 @@ bool SaveMpeg(File& file, unsigned version) {
 std::vector<TagFields> FlacTags(File& file, const std::string&) {
     auto& f = static_cast<TagLib::FLAC::File&>(file);
     TagList tags;
-    tags.add("Vorbis comment", f.hasXiphComment() ? f.xiphComment() : nullptr);
-    if (TagLib::ID3v2::Tag* id3v2 = Id3v2Of(f))
-        tags.add(Id3v2Kind(id3v2), id3v2);
-    tags.add("ID3v1", Id3v1Of(f));
+    tags.add(f.hasXiphComment() ? f.xiphComment() : nullptr);
+    tags.add(Id3v2Of(f));
+    tags.add(Id3v1Of(f));
     TagLib::PropertyMap pictures;
     for (const TagLib::FLAC::Picture* p : f.pictureList())
         pictures.unsupportedData().append(p->mimeType());
@@ -223,8 +181,8 @@ bool RemoveFlacTags(File& file, Removal removal) {
 template <typename T> std::vector<TagFields> ApeTags(File& file, const std::string&) {
     auto& f = static_cast<T&>(file);
     TagList tags;
-    tags.add("APEv2", ApeOf(f));
-    tags.add("ID3v1", Id3v1Of(f));
+    tags.add(ApeOf(f));
+    tags.add(Id3v1Of(f));
     return tags.take();
 }
 
@@ -250,21 +208,20 @@ template <typename T> bool RemoveApeTags(File& file, Removal removal) {
 
 // Ogg: the Vorbis comment, with its pictures.
 
-std::vector<TagFields> OggTags(File& file, const std::string&) {
+template <typename T> std::vector<TagFields> OggTags(File& file, const std::string&) {
+    TagLib::Ogg::XiphComment* xiph = static_cast<T&>(file).tag();
     TagList tags;
-    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag())) {
-        TagLib::PropertyMap fields = xiph->properties();
-        for (size_t i = 0; i < xiph->pictureList().size(); ++i)
-            fields.unsupportedData().append("METADATA_BLOCK_PICTURE");
-        tags.add("Vorbis comment", std::move(fields));
-    }
+    TagLib::PropertyMap fields = xiph->properties();
+    for (size_t i = 0; i < xiph->pictureList().size(); ++i)
+        fields.unsupportedData().append("METADATA_BLOCK_PICTURE");
+    tags.add(KindOf(*xiph).name(*xiph), std::move(fields));
     return tags.take();
 }
 
-bool RemoveOggTags(File& file, Removal removal) {
-    auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag());
-    if (removal == Removal::Id3v2Only || !xiph)
+template <typename T> bool RemoveOggTags(File& file, Removal removal) {
+    if (removal == Removal::Id3v2Only)
         return true;
+    TagLib::Ogg::XiphComment* xiph = static_cast<T&>(file).tag();
     xiph->removeAllFields();
     xiph->removeAllPictures();
     return file.save();
@@ -306,13 +263,17 @@ const Format kFormats[] = {
     {"MP3", MpegName, {"mp3", "mp2"}, MakeWithFrames<Mpeg::File>, Is<Mpeg::File>, HoldsMpegFrames,
      AudioLayout::Mpeg, MpegTags, MpegTargets, RemoveMpegTags, SaveMpeg},
     {"Ogg Vorbis", nullptr, {}, Make<Ogg::Vorbis::File>, Is<Ogg::Vorbis::File>, HoldsAudio,
-     AudioLayout::Ogg, OggTags, FileTargets, RemoveOggTags, SaveFile},
+     AudioLayout::Ogg, OggTags<Ogg::Vorbis::File>, FileTargets, RemoveOggTags<Ogg::Vorbis::File>,
+     SaveFile},
     {"Ogg Opus", nullptr, {"opus"}, Make<Ogg::Opus::File>, Is<Ogg::Opus::File>, HoldsAudio,
-     AudioLayout::Ogg, OggTags, FileTargets, RemoveOggTags, SaveFile},
+     AudioLayout::Ogg, OggTags<Ogg::Opus::File>, FileTargets, RemoveOggTags<Ogg::Opus::File>,
+     SaveFile},
     {"Ogg Speex", nullptr, {}, Make<Ogg::Speex::File>, Is<Ogg::Speex::File>, HoldsAudio,
-     AudioLayout::Ogg, OggTags, FileTargets, RemoveOggTags, SaveFile},
+     AudioLayout::Ogg, OggTags<Ogg::Speex::File>, FileTargets, RemoveOggTags<Ogg::Speex::File>,
+     SaveFile},
     {"Ogg FLAC", nullptr, {}, Make<Ogg::FLAC::File>, Is<Ogg::FLAC::File>, HoldsAudio,
-     AudioLayout::Ogg, OggTags, FileTargets, RemoveOggTags, SaveFile},
+     AudioLayout::Ogg, OggTags<Ogg::FLAC::File>, FileTargets, RemoveOggTags<Ogg::FLAC::File>,
+     SaveFile},
     {"FLAC", nullptr, {"flac"}, MakeWithFrames<TagLib::FLAC::File>, Is<TagLib::FLAC::File>,
      HoldsAudio, AudioLayout::Flac, FlacTags, FlacTargets, RemoveFlacTags, SaveFile},
     {"Musepack", nullptr, {"mpc", "mp+", "mpp"}, Make<TagLib::MPC::File>, Is<TagLib::MPC::File>,

@@ -1,27 +1,14 @@
 #include "tool/tags/tagedit.h"
 
-#include <taglib/apefile.h>
-#include <taglib/apetag.h>
-#include <taglib/commentsframe.h>
-#include <taglib/flacfile.h>
-#include <taglib/id3v1tag.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mp4tag.h>
-#include <taglib/mpcfile.h>
-#include <taglib/mpegfile.h>
-#include <taglib/oggfile.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
-#include <taglib/unknownframe.h>
-#include <taglib/wavpackfile.h>
-#include <taglib/xiphcomment.h>
 
 #include "tool/names/fields.h"
 #include "tool/tags/commontag.h"
 #include "tool/tags/formats.h"
+#include "tool/tags/id3v2.h"
+#include "tool/tags/tagkinds.h"
+#include "tool/tags/tagtext.h"
 
 namespace orvo {
 
@@ -29,61 +16,13 @@ namespace {
 
 using TagLib::String;
 
-String ToTag(const QString& s) {
-    return String(s.toStdString(), String::UTF8);
-}
-QString FromTag(const String& s) {
-    return QString::fromStdString(s.to8Bit(true));
-}
-
-String FirstOf(const TagLib::StringList& values) {
-    return values.isEmpty() ? String() : values.front();
-}
-
-constexpr std::string_view kMp4TrackAtom = "trkn";
-
-// The comment frames that the comment field stands for: those without a description, as
-// TagLib reads it; when every one has a description, all of them.
-TagLib::ID3v2::FrameList CommentFrames(TagLib::ID3v2::Tag* tag) {
-    TagLib::ID3v2::FrameList plain;
-    for (TagLib::ID3v2::Frame* frame : tag->frameList("COMM"))
-        if (auto* comm = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(frame);
-            comm && comm->description().isEmpty())
-            plain.append(frame);
-    return plain.isEmpty() ? tag->frameList("COMM") : plain;
-}
-
 // The text of a field as the tag holds it: a track number with its total ("3/12"), a date
 // whole ("2001-05-12"). ID3v1 and tags TagLib knows only in general hold numbers only.
 String FieldText(TagLib::Tag* tag, const Field& field) {
     if (!field.number)
         return CommonText(*tag, field);
-    if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
-        const TagLib::ID3v2::FrameList& frames = id3->frameList(field.id3v2Frame);
-        return frames.isEmpty() ? String() : frames.front()->toString();
-    }
-    if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
-        const TagLib::Ogg::FieldListMap& map = xiph->fieldListMap();
-        if (map.contains(field.xiphKey))
-            return FirstOf(map[field.xiphKey]);
-        return map.contains(field.xiphOtherKey) ? FirstOf(map[field.xiphOtherKey]) : String();
-    }
-    if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
-        const String key = String(field.apeItem).upper();
-        const TagLib::APE::ItemListMap& map = ape->itemListMap();
-        return map.contains(key) ? FirstOf(map[key].values()) : String();
-    }
-    if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
-        if (field.mp4Atom != kMp4TrackAtom)
-            return mp4->contains(field.mp4Atom) ? FirstOf(mp4->item(field.mp4Atom).toStringList())
-                                                : String();
-        if (!mp4->contains(field.mp4Atom))
-            return {};
-        const auto [number, total] = mp4->item(field.mp4Atom).toIntPair();
-        return number <= 0  ? String()
-               : total <= 0 ? String::number(number)
-                            : String::number(number) + "/" + String::number(total);
-    }
+    if (const TagKind& kind = KindOf(*tag); kind.numberText)
+        return kind.numberText(*tag, field);
     const unsigned number = CommonNumber(*tag, field);
     return number ? String::number(int(number)) : String();
 }
@@ -119,87 +58,35 @@ String NewText(const Field& field, const String& oldText, const String& value) {
     return ToTag(rest.trimmed().startsWith('/') ? text + rest : text);
 }
 
-// Sets a track number's or date's text where the tag keeps them as text, and as numbers in
-// ID3v1 and tags TagLib knows only in general; an empty text removes it.
-void SetNumberText(TagLib::Tag* tag, const Field& field, const String& v) {
-    const bool remove = v.isEmpty();
-    if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
-        const TagLib::ByteVector id = field.id3v2Frame;
-        const TagLib::ID3v2::FrameList& frames = id3->frameList(id);
-        auto* old = frames.isEmpty()
-                        ? nullptr
-                        : dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
-        if (remove) {
-            id3->removeFrames(id);
-        } else if (old) {
-            old->setText(v); // keeps the frame's encoding
-        } else {
-            id3->removeFrames(id); // any frame TagLib could not read as text
-            auto* frame = new TagLib::ID3v2::TextIdentificationFrame(
-                id, TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
-            frame->setText(v);
-            id3->addFrame(frame);
-        }
-    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
-        // As TagLib's own setters do: the usual name holds the value, the other goes.
-        xiph->removeFields(field.xiphOtherKey);
-        if (remove)
-            xiph->removeFields(field.xiphKey);
-        else
-            xiph->addField(field.xiphKey, v, true);
-    } else if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
-        const String upper = String(field.apeItem).upper();
-        const TagLib::APE::ItemListMap& map = ape->itemListMap();
-        const String key = map.contains(upper) ? map[upper].key() : String(field.apeItem);
-        if (remove)
-            ape->removeItem(key);
-        else
-            ape->addValue(key, v, true);
-    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
-        const String name = field.mp4Atom;
-        const QString text = FromTag(v);
-        if (remove)
-            mp4->removeItem(name);
-        else if (field.mp4Atom != kMp4TrackAtom)
-            mp4->setItem(name, TagLib::MP4::Item(TagLib::StringList(v)));
-        else
-            mp4->setItem(name, TagLib::MP4::Item(int(text.section('/', 0, 0).toUInt()),
-                                                 int(text.section('/', 1, 1).toUInt())));
-    } else {
+// Sets the field's text; an empty text removes it. Track numbers and dates are written as
+// text where the tag keeps them so, and as numbers elsewhere.
+void SetFieldText(TagLib::Tag* tag, const Field& field, const String& v) {
+    const TagKind& kind = KindOf(*tag);
+    if (field.number && kind.setNumberText) {
+        kind.setNumberText(*tag, field, v);
+    } else if (field.number) {
         qsizetype digits = 0;
         SetCommonNumber(*tag, field, LeadingNumber(FromTag(v), digits));
-    }
-}
-
-// Sets the field's text; an empty text removes it.
-void SetFieldText(TagLib::Tag* tag, const Field& field, const String& v) {
-    auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag);
-    if (field.number) {
-        SetNumberText(tag, field, v);
-    } else if (id3 && v.isEmpty() && field.id3v2Frame == std::string_view("COMM")) {
-        // TagLib would remove every comment frame, also those other programs keep under a
-        // description of their own.
-        for (TagLib::ID3v2::Frame* frame : CommentFrames(id3))
-            id3->removeFrame(frame);
+    } else if (v.isEmpty() && kind.removeComment && field.id3v2Frame == std::string_view("COMM")) {
+        kind.removeComment(*tag);
     } else {
         SetCommonText(*tag, field, v);
     }
 }
 
-// Sets `text` on `tag` where it differs; true when the tag's field changed.
+// Sets `text` on `tag` where it differs; true when the tag's field changed. A tag that cannot
+// hold every value may stay as it was.
 bool SetIfDifferent(TagLib::Tag* tag, const Field& field, const String& old, const String& text) {
     if (old == text)
         return false;
-    auto* id3v1 = dynamic_cast<TagLib::ID3v1::Tag*>(tag);
-    if (!id3v1) {
+    const TagKind& kind = KindOf(*tag);
+    if (!kind.render) {
         SetFieldText(tag, field, text);
         return true;
     }
-    // ID3v1 keeps 30 Latin-1 characters, a year of four digits and genres from its list: what
-    // it cannot hold may leave it as it was.
-    const TagLib::ByteVector was = id3v1->render();
+    const TagLib::ByteVector was = kind.render(*tag);
     SetFieldText(tag, field, text);
-    return id3v1->render() != was;
+    return kind.render(*tag) != was;
 }
 
 // The main tag first, then the others the file already has. A main tag that had to be created
@@ -242,68 +129,6 @@ bool ApplyField(const std::vector<TagLib::Tag*>& targets, const FieldValue& f, F
     return changed;
 }
 
-// Free fields: the ID3v2 user text frame, the Vorbis comment field, the APE item, the MP4
-// free-form atom; other tags through TagLib's property names. Sets `old` to the value the
-// tag held and `changed` when it held another; an existing frame or item keeps its place and
-// its encoding. Fails when the tag holds no free fields.
-bool SetFreeField(TagLib::Tag* tag, const QString& item, const QString& value, QString& old,
-                  bool& changed, std::string& error) {
-    const String key = ToTag(item);
-    const String v = ToTag(value);
-    const auto differs = [&](bool present) {
-        return value.isEmpty() ? present : !present || old != value;
-    };
-    if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
-        using Frame = TagLib::ID3v2::UserTextIdentificationFrame;
-        Frame* frame = Frame::find(id3, key);
-        if (frame)
-            old = FromTag(frame->fieldList().size() > 1 ? frame->fieldList()[1] : String());
-        if ((changed = differs(frame != nullptr))) {
-            if (value.isEmpty())
-                id3->removeFrame(frame);
-            else if (frame)
-                frame->setText(v);
-            else
-                id3->addFrame(new Frame(key, TagLib::StringList(v), String::UTF8));
-        }
-    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
-        const auto& map = xiph->fieldListMap();
-        const bool present = map.contains(key.upper());
-        if (present)
-            old = FromTag(map[key.upper()].toString());
-        if ((changed = differs(present)))
-            value.isEmpty() ? xiph->removeFields(key.upper())
-                            : xiph->addField(key.upper(), v, true);
-    } else if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
-        if (!TagLib::APE::Tag::checkKey(key)) {
-            error = "\"" + item.toStdString() + "\" cannot name an APE item";
-            return false;
-        }
-        const auto& map = ape->itemListMap();
-        const bool present = map.contains(key.upper());
-        if (present)
-            old = FromTag(map[key.upper()].toString());
-        const String name = present ? map[key.upper()].key() : key;
-        if ((changed = differs(present)))
-            value.isEmpty() ? ape->removeItem(name) : ape->addValue(name, v, true);
-    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
-        const String atom = "----:com.apple.iTunes:" + key;
-        const bool present = mp4->contains(atom);
-        if (present)
-            old = FromTag(mp4->item(atom).toStringList().toString());
-        if ((changed = differs(present)))
-            value.isEmpty() ? mp4->removeItem(atom)
-                            : mp4->setItem(atom, TagLib::MP4::Item(TagLib::StringList(v)));
-    } else if (dynamic_cast<TagLib::ID3v1::Tag*>(tag)) {
-        error = "an ID3v1 tag holds no free fields";
-        return false;
-    } else {
-        error = "this format holds no free fields";
-        return false;
-    }
-    return true;
-}
-
 // The property names under which a free field shows: its name, and for an ID3v2 user text
 // frame the name TagLib gives some of them ("MusicBrainz Album Id" as MUSICBRAINZ_ALBUMID).
 void NoteFreeFieldKeys(const QString& item, std::set<std::string>& keys) {
@@ -336,19 +161,11 @@ bool SetFileProperty(TagLib::File& file, const QString& item, const QString& val
     return true;
 }
 
-bool IsKnownTag(const TagLib::Tag* tag) {
-    return dynamic_cast<const TagLib::ID3v2::Tag*>(tag) ||
-           dynamic_cast<const TagLib::ID3v1::Tag*>(tag) ||
-           dynamic_cast<const TagLib::APE::Tag*>(tag) ||
-           dynamic_cast<const TagLib::Ogg::XiphComment*>(tag) ||
-           dynamic_cast<const TagLib::MP4::Tag*>(tag);
-}
-
 bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& targets,
                      const TagChange& c, bool& changed, FieldNotes& notes, std::string& error) {
     for (const auto& [item, value] : c.freeFields) {
         bool fieldChanged = false;
-        if (!IsKnownTag(targets.front())) {
+        if (KindOf(*targets.front()).freeFields == FreeFields::ThroughFile) {
             if (!SetFileProperty(file, item, value, fieldChanged, notes, error))
                 return false;
             changed = changed || fieldChanged;
@@ -357,19 +174,16 @@ bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& target
         bool stored = false;
         QString old;
         for (TagLib::Tag* tag : targets) {
-            if (dynamic_cast<TagLib::ID3v1::Tag*>(tag))
-                continue; // kept beside a richer tag, it simply has no room for these
-            std::string err;
-            QString previous;
-            bool tagChanged = false;
-            if (!SetFreeField(tag, item, value, previous, tagChanged, err)) {
-                error = err;
+            const TagKind& kind = KindOf(*tag);
+            if (kind.freeFields != FreeFields::Own)
+                continue; // ID3v1, kept beside a richer tag, simply has no room for these
+            FreeFieldSet set;
+            if (!kind.setFreeField(*tag, item, value, set, error))
                 return false;
-            }
             if (!stored)
-                old = previous;
+                old = set.old;
             stored = true;
-            fieldChanged = fieldChanged || tagChanged;
+            fieldChanged = fieldChanged || set.changed;
         }
         if (!stored) {
             error = "an ID3v1 tag holds no free fields (Musepack files get APEv2 with --ape2)";
@@ -386,15 +200,9 @@ bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& target
 
 } // namespace
 
-// The ID3v2 version of a tag that is ID3v2; 0 for one of another kind.
-unsigned Id3v2VersionOf(const TagLib::Tag* tag) {
-    auto* id3 = dynamic_cast<const TagLib::ID3v2::Tag*>(tag);
-    return id3 ? id3->header()->majorVersion() : 0;
-}
-
 bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, std::string& error) {
     const TagTargets found = FormatOf(file).targets(file, c.ape2 ? NewTag::Ape : NewTag::Usual);
-    const unsigned had = found.created ? 0 : Id3v2VersionOf(found.main);
+    const unsigned had = found.created ? 0 : Id3v2Version(found.main);
     const std::vector<TagLib::Tag*> targets = WriteTargets(found);
     if (targets.empty()) {
         error = "this format has no tag that orvo can write";
