@@ -15,6 +15,7 @@ QObject* MakeSafetyTest();
 QObject* MakeFrontEndJobTest();
 QObject* MakeFileRulesTest();
 QObject* MakeFieldTest();
+QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
 
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
              MakeFrontEndJobTest,
              MakeFileRulesTest,
              MakeFieldTest,
+             MakeFormatTest,
              MakeAudioGuardTest,
              MakePieceTest,
          })

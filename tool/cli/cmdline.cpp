@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "tool/names/fields.h"
 #include "tool/names/scheme.h"
 
 namespace orvo {
@@ -119,9 +120,35 @@ const std::set<std::string> kFlags = {"--remove",      "--removeid3v2", "--test"
                                       "--rentag",      "--autoscheme",  "--move",     "--playlist",
                                       "--oneplaylist", "--playlists",   "--sortdesc", "--dirname",
                                       "--recursive",   "--help",        "-h",         "--version"};
-const std::set<std::string> kValueOptions = {"--scheme", "--album", "--artist",  "--title",
-                                             "--year",   "--genre", "--comment", "-t",
-                                             "--rename", "--sort",  "--sort+",   "--plname"};
+
+// The options that set fields, in the order of the fields.
+std::vector<std::string> FieldOptions() {
+    std::vector<std::string> options;
+    for (const Field& field : AllFields())
+        if (field.option)
+            options.push_back(field.option);
+    return options;
+}
+
+// The options of tag writing, the field options first.
+const std::vector<std::string>& TagOptions() {
+    static const std::vector<std::string> options = [] {
+        std::vector<std::string> list = FieldOptions();
+        list.insert(list.end(), {"-t", "--auto", "--oldtype", "--ape2"});
+        return list;
+    }();
+    return options;
+}
+
+const std::set<std::string>& ValueOptions() {
+    static const std::set<std::string> options = [] {
+        const std::vector<std::string> fields = FieldOptions();
+        std::set<std::string> set(fields.begin(), fields.end());
+        set.insert({"--scheme", "-t", "--rename", "--sort", "--sort+", "--plname"});
+        return set;
+    }();
+    return options;
+}
 
 // The words of a command line sorted into flags, option values and inputs.
 struct RawLine {
@@ -147,7 +174,7 @@ bool Collect(const std::vector<std::string>& words, RawLine& raw, std::string& e
             optionsEnded = true;
         } else if (kFlags.count(w)) {
             raw.flags.insert(w);
-        } else if (kValueOptions.count(w)) {
+        } else if (ValueOptions().count(w)) {
             if (i + 1 >= words.size()) {
                 error = w + " needs a value";
                 return false;
@@ -167,8 +194,8 @@ bool Collect(const std::vector<std::string>& words, RawLine& raw, std::string& e
 }
 
 // Names the first option of `names` present on the line, or returns empty.
-std::string FirstOf(const RawLine& raw, std::initializer_list<const char*> names) {
-    for (const char* n : names)
+std::string FirstOf(const RawLine& raw, const std::vector<std::string>& names) {
+    for (const std::string& n : names)
         if (raw.has(n))
             return n;
     return {};
@@ -181,9 +208,7 @@ std::string Conflict(const std::string& a, const std::string& b) {
 // Which of the four kinds of work the line asks for; more than one is a contradiction.
 bool CheckGroups(const RawLine& raw, std::string& error) {
     const std::string groups[] = {
-        FirstOf(raw, {"--artist", "--album", "--title", "--year", "--genre", "--comment", "-t",
-                      "--auto", "--oldtype", "--ape2"}),
-        FirstOf(raw, {"--remove", "--removeid3v2"}),
+        FirstOf(raw, TagOptions()), FirstOf(raw, {"--remove", "--removeid3v2"}),
         FirstOf(raw, {"--rentag", "--rename", "--autoscheme", "--move"}),
         FirstOf(raw, {"--playlist", "--oneplaylist", "--playlists", "--sort", "--sort+",
                       "--sortdesc", "--dirname", "--plname"})};
@@ -205,12 +230,9 @@ bool CheckGroups(const RawLine& raw, std::string& error) {
 }
 
 bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error) {
-    static const std::pair<const char*, char> fieldOptions[] = {
-        {"--artist", 'A'}, {"--album", 'L'}, {"--title", 'T'},
-        {"--year", 'Y'},   {"--genre", 'G'}, {"--comment", 'C'}};
-    for (const auto& [name, letter] : fieldOptions)
-        if (raw.values.count(name))
-            o.fields.push_back({letter, Local(raw.value(name))});
+    for (const Field& field : AllFields())
+        if (field.option && raw.values.count(field.option))
+            o.fields.push_back({field.letter, Local(raw.value(field.option))});
     for (const FieldValue& f : o.fields) {
         if (f.letter == 'Y' && !IsYearText(f.value)) {
             error = "--year needs a year such as 1999, not \"" + f.value.toStdString() + "\"";
@@ -334,9 +356,7 @@ bool ParseWork(const RawLine& raw, Options& o, std::string& error) {
     if (raw.has("--playlist") || raw.has("--oneplaylist") || raw.has("--playlists") ||
         !FirstOf(raw, {"--sort", "--sort+", "--sortdesc", "--dirname", "--plname"}).empty())
         return ParsePlaylistOptions(raw, o, error);
-    if (!FirstOf(raw, {"--artist", "--album", "--title", "--year", "--genre", "--comment", "-t",
-                       "--auto", "--oldtype", "--ape2", "--scheme"})
-             .empty())
+    if (!FirstOf(raw, TagOptions()).empty() || raw.has("--scheme"))
         return ParseTagOptions(raw, o, error);
     return true; // nothing asked: show the tags
 }

@@ -7,7 +7,8 @@ namespace orvo {
 
 namespace {
 
-const QString kLetters = QStringLiteral("ALNTYCGX");
+// The letter that disregards a part of an old name; every other letter names a field.
+constexpr char kDisregard = 'X';
 
 bool IsSeparator(QChar c) {
     return c == '/' || c == '\\';
@@ -35,7 +36,7 @@ bool CheckParseScheme(const QString& scheme, std::string& error) {
     for (qsizetype i = 0; i < scheme.size(); ++i) {
         if (!IsFieldLetter(scheme[i]))
             continue;
-        anyField = anyField || scheme[i] != 'X';
+        anyField = anyField || scheme[i] != kDisregard;
         if (i + 1 < scheme.size() && IsFieldLetter(scheme[i + 1])) {
             error = "scheme \"" + scheme.toStdString() + "\" puts " + scheme[i].toLatin1() +
                     " and " + scheme[i + 1].toLatin1() +
@@ -52,8 +53,8 @@ bool CheckNewScheme(const QString& scheme, SchemeUse use, std::string& error) {
     const std::string quoted = "new name scheme \"" + scheme.toStdString() + "\"";
     bool anyField = false;
     for (QChar c : scheme)
-        anyField = anyField || (IsFieldLetter(c) && c != 'X');
-    if (scheme.contains('X'))
+        anyField = anyField || (IsFieldLetter(c) && c != kDisregard);
+    if (scheme.contains(QChar(kDisregard)))
         error = quoted + " uses X, which only disregards a part of an old name";
     else if (!anyField)
         error = quoted + " has none of the letters A L N T Y C G, so every file would get the "
@@ -78,7 +79,7 @@ QString Subject(const std::string& stemPath, int depth) {
 } // namespace
 
 bool IsFieldLetter(QChar c) {
-    return kLetters.contains(c);
+    return c == kDisregard || (c.unicode() < 0x80 && FieldByLetter(char(c.unicode())));
 }
 
 bool IsYearText(const QString& text) {
@@ -106,24 +107,8 @@ bool CheckScheme(const QString& scheme, SchemeUse use, std::string& error) {
 }
 
 const char* FieldName(char letter) {
-    switch (letter) {
-    case 'A':
-        return "artist";
-    case 'L':
-        return "album";
-    case 'N':
-        return "track number";
-    case 'T':
-        return "title";
-    case 'Y':
-        return "year";
-    case 'C':
-        return "comment";
-    case 'G':
-        return "genre";
-    default:
-        return "part";
-    }
+    const Field* field = FieldByLetter(letter);
+    return field ? field->name : "part";
 }
 
 NameParser::NameParser(const QString& scheme) : scheme_(scheme) {
@@ -146,12 +131,12 @@ NameParser::NameParser(const QString& scheme) : scheme_(scheme) {
         if (IsSeparator(qc)) {
             pattern += '/';
             ++depth_;
-        } else if (c != 'X' && firstGroup.count(c)) {
+        } else if (c != kDisregard && firstGroup.count(c)) {
             // A letter used twice must read the same text both times. The braces keep a digit
             // that follows in the scheme out of the group number.
             pattern += QString("\\g{%1}").arg(firstGroup[c]);
         } else {
-            pattern += (c == 'N' || c == 'Y') ? "([0-9]+)" : "([^/]+?)";
+            pattern += IsNumberField(c) ? "([0-9]+)" : "([^/]+?)";
             groups_.push_back(c);
             firstGroup.emplace(c, int(groups_.size()));
         }
@@ -167,7 +152,7 @@ std::optional<Fields> NameParser::match(const std::string& stemPath) const {
         return std::nullopt;
     Fields fields;
     for (size_t i = 0; i < groups_.size(); ++i) {
-        if (groups_[i] == 'X')
+        if (groups_[i] == kDisregard)
             continue;
         const QString value = m.captured(int(i) + 1).trimmed();
         if (value.isEmpty())

@@ -15,6 +15,7 @@
 
 #include "tool/base/paths.h"
 #include "tool/disk/safewrite.h"
+#include "tool/names/fields.h"
 #include "tool/names/textcase.h"
 #include "tool/tags/audiofile.h"
 
@@ -41,7 +42,7 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, path.rfind('/'));
 }
 
-QString Field(const AudioInfo& info, char letter) {
+QString TagValue(const AudioInfo& info, char letter) {
     const auto it = info.fields.find(letter);
     return it == info.fields.end() ? QString() : it->second;
 }
@@ -53,10 +54,9 @@ long long Nanos(const struct statx_timestamp& t) {
 SortValue KeyOf(const std::string& path, const AudioInfo& info, const struct statx& st,
                 const std::string& key) {
     const auto local = [](const std::string& s) { return QString::fromLocal8Bit(s); };
-    if (key == "track")
-        return Field(info, 'N').toLongLong();
-    if (key == "year")
-        return Field(info, 'Y').toLongLong();
+    if (const Field* field = FieldBySortKey(key))
+        return field->number ? SortValue(TagValue(info, field->letter).toLongLong())
+                             : SortValue(TagValue(info, field->letter));
     if (key == "duration")
         return info.durationMs;
     if (key == "size")
@@ -84,9 +84,7 @@ SortValue KeyOf(const std::string& path, const AudioInfo& info, const struct sta
         return local(ExtensionOf(path));
     if (key == "format")
         return local(info.format);
-    static const std::map<std::string, char> letters = {
-        {"artist", 'A'}, {"album", 'L'}, {"title", 'T'}, {"comment", 'C'}, {"genre", 'G'}};
-    return Field(info, letters.at(key));
+    return SortValue(); // the command line takes no other key
 }
 
 // Files of one album mostly follow one another and share artist and album: an equal value takes
@@ -243,16 +241,16 @@ void PlaylistMaker::read(const std::vector<std::string>& files) {
         if (::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
             error = std::strerror(errno);
         else
-            audio = AudioFile::OpenOnDisk(file, true, false, error);
+            audio = AudioFile::Open(DiskStream(file, error), Read::TagsAndProperties, error);
         if (!audio) {
             console_.fail(file, error);
             ++failedFiles_;
             continue;
         }
         const AudioInfo info = ReadAudioInfo(*audio);
-        e.artist = Field(info, 'A');
-        e.album = Field(info, 'L');
-        e.title = Field(info, 'T');
+        e.artist = TagValue(info, 'A');
+        e.album = TagValue(info, 'L');
+        e.title = TagValue(info, 'T');
         e.durationMs = info.durationMs;
         e.keys.reserve(o_.sortKeys.size());
         for (const std::string& key : o_.sortKeys)

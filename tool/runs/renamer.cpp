@@ -75,7 +75,7 @@ private:
 bool Renamer::fields(const std::string& path, Fields& out, std::string& error) {
     const std::string stem = StemOf(path);
     if (o_.renameSource == RenameSource::Tags) {
-        auto audio = AudioFile::OpenOnDisk(path, false, false, error);
+        auto audio = AudioFile::Open(DiskStream(path, error), Read::Tags, error);
         if (!audio)
             return false;
         out = ReadAudioInfo(*audio).fields;

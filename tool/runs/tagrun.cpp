@@ -196,7 +196,7 @@ bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
     for (const FieldValue& f : o_.fields)
         fields[f.letter] = f.value;
     for (auto& [letter, value] : fields) {
-        if (letter == 'N' || letter == 'Y')
+        if (IsNumberField(letter))
             value = value.isEmpty() ? value : QString::number(value.toUInt());
         else
             value = ApplyCapitalize(value, o_.caps);
@@ -209,7 +209,8 @@ bool TagWriter::plan(const std::string& path, TagChange& change, Report& r) {
 
 bool TagWriter::edit(TagLib::File& file, const TagChange& change, FieldNotes& told, Report& r) {
     if (o_.mode != Mode::Tag)
-        return RemoveTags(file, o_.mode == Mode::RemoveId3v2, r.error);
+        return RemoveTags(
+            file, o_.mode == Mode::RemoveId3v2 ? Removal::Id3v2Only : Removal::AllTags, r.error);
     const bool done = ApplyTagChange(file, change, told, r.error);
     r.notes.insert(r.notes.end(), told.lines.begin(), told.lines.end());
     return done;
@@ -240,7 +241,7 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
     TagLib::ByteVector before;
     if (!ReadWholeFile(target, before, r.error))
         return;
-    auto audio = AudioFile::OpenInMemory(target, before, r.error);
+    auto audio = AudioFile::Open(MemoryStream(target, before), Read::Tags, r.error);
     if (!audio)
         return;
     const std::vector<TagFields> had =
@@ -260,8 +261,8 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
         r.notes.insert(r.notes.end(), quick->begin(), quick->end());
     } else {
         std::string error;
-        const auto old = AudioFile::OpenInMemory(target, before, error);
-        const auto saved = AudioFile::OpenInMemory(target, after, error);
+        const auto old = AudioFile::Open(MemoryStream(target, before), Read::Tags, error);
+        const auto saved = AudioFile::Open(MemoryStream(target, after), Read::Tags, error);
         if (!NoteSavedChanges(old.get(), saved.get(), told, r))
             return;
     }
@@ -288,7 +289,7 @@ void TagWriter::changeByPieces(const std::string& target, const TagChange& chang
     }
     auto owned = std::make_unique<PieceStream>(original.bytes(), target);
     PieceStream& pieces = *owned;
-    auto audio = AudioFile::OpenOnStream(std::move(owned), target, r.error);
+    auto audio = AudioFile::Open(std::move(owned), Read::Tags, r.error);
     if (!audio) {
         closeFd();
         return;
@@ -311,7 +312,7 @@ void TagWriter::changeByPieces(const std::string& target, const TagChange& chang
     } else if (keep) {
         std::string error;
         const auto saved =
-            AudioFile::OpenOnStream(std::make_unique<PieceStream>(pieces), target, error);
+            AudioFile::Open(std::make_unique<PieceStream>(pieces), Read::Tags, error);
         if (!saved)
             r.error = kUnreadable;
         else
@@ -397,7 +398,7 @@ void TagWriter::finish() {
 
 void ShowOne(const std::string& path, Console& console) {
     std::string error;
-    auto audio = AudioFile::OpenOnDisk(path, true, false, error);
+    auto audio = AudioFile::Open(DiskStream(path, error), Read::TagsAndProperties, error);
     if (!audio) {
         console.fail(path, error);
         return;

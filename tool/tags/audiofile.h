@@ -1,4 +1,5 @@
-// Opening audio files through TagLib, from disk or from memory, and reading what they hold.
+// Opening audio files through TagLib, from disk, from memory or from a stream of the caller's,
+// and reading what they hold.
 #pragma once
 
 #include <memory>
@@ -8,42 +9,42 @@
 #include <taglib/fileref.h>
 #include <taglib/tbytevector.h>
 #include <taglib/tiostream.h>
-#include <taglib/tpropertymap.h>
 
-#include "tool/audio/guard.h"
-#include "tool/names/scheme.h"
+#include "tool/names/fields.h"
+#include "tool/tags/formats.h"
 
 namespace orvo {
+
+// A file on disk, read only: orvo never saves through TagLib to the file itself. Nothing, with
+// `error` set, when it cannot be opened.
+std::unique_ptr<TagLib::IOStream> DiskStream(const std::string& path, std::string& error);
+// A copy of a file's bytes under its name; saving changes only the copy.
+std::unique_ptr<TagLib::IOStream> MemoryStream(const std::string& name,
+                                               const TagLib::ByteVector& data);
 
 // One TagLib file together with the stream it reads from.
 class AudioFile {
 public:
-    // Reads from disk, touching only the parts TagLib needs. The type is told by the name
-    // `typeName` (the path itself when empty), so that a hidden copy reads as its original.
-    static std::unique_ptr<AudioFile> OpenOnDisk(const std::string& path, bool readProperties,
-                                                 bool writable, std::string& error,
-                                                 const std::string& typeName = {});
-    // Works on a copy of the file's bytes; saving changes only that copy.
-    static std::unique_ptr<AudioFile>
-    OpenInMemory(const std::string& path, const TagLib::ByteVector& data, std::string& error);
-    // Works on a stream of the caller's (see piecestream.h); `typeName` tells the type.
-    static std::unique_ptr<AudioFile> OpenOnStream(std::unique_ptr<TagLib::IOStream> stream,
-                                                   const std::string& typeName, std::string& error);
+    // Opens the file that `stream` holds; the stream's name tells its type, so that a hidden
+    // copy or a stream of pieces reads as its original.
+    static std::unique_ptr<AudioFile> Open(std::unique_ptr<TagLib::IOStream> stream, Read what,
+                                           std::string& error);
     ~AudioFile();
 
     TagLib::File& file() const { return *ref_.file(); }
-    // The bytes of an in-memory file after save().
+    // The bytes of a file opened on a MemoryStream, after save().
     const TagLib::ByteVector& memoryData() const;
-    std::string format() const;
+    const Format& format() const { return *format_; }
+    std::string formatName() const;
     // How the format lays out its audio, for checking that a change leaves it intact.
-    AudioLayout layout() const;
+    AudioLayout layout() const { return format_->layout; }
 
 private:
     AudioFile() = default;
-    bool open(const std::string& path, bool readProperties, std::string& error);
 
     std::unique_ptr<TagLib::IOStream> stream_;
     TagLib::FileRef ref_;
+    const Format* format_ = nullptr;
 };
 
 // What the views, renames and playlists need to know of one file.
@@ -58,13 +59,6 @@ struct AudioInfo {
 
 AudioInfo ReadAudioInfo(const AudioFile& audio);
 
-// One tag of a file with its fields under TagLib's property names. What cannot be shown as a
-// field (pictures, ratings, frames TagLib does not know) is named, once for each, in
-// `fields.unsupportedData()`. FLAC pictures are a tag of their own, of kind "Pictures".
-struct TagFields {
-    std::string kind; // "ID3v2.4", "APEv2", "ID3v1", "Vorbis comment", "Pictures", "WAV tag" ...
-    TagLib::PropertyMap fields;
-};
 // The file's tags that hold anything, the main one first.
 std::vector<TagFields> ReadTags(const AudioFile& audio);
 

@@ -7,19 +7,21 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/tstring.h>
 
+#include "tool/names/fields.h"
+
 namespace orvo {
 
 namespace {
 
 // The field that an ID3v2 text frame holds, under TagLib's property name. An ID3v2.3 date lies
-// in TYER, TDAT and TIME.
+// in TYER, TDAT and TIME, where ID3v2.4 has TDRC.
 std::string FieldOfFrame(std::string_view id) {
-    static const std::map<std::string_view, std::string> fields = {
-        {"TPE1", "ARTIST"}, {"TALB", "ALBUM"},       {"TIT2", "TITLE"},
-        {"TCON", "GENRE"},  {"TRCK", "TRACKNUMBER"}, {"TDRC", "DATE"},
-        {"TYER", "DATE"},   {"TDAT", "DATE"},        {"TIME", "DATE"}};
-    const auto field = fields.find(id);
-    return field == fields.end() ? std::string() : field->second;
+    if (id == "TYER" || id == "TDAT" || id == "TIME")
+        id = "TDRC";
+    for (const Field& field : AllFields())
+        if (id.starts_with('T') && id == field.id3v2Frame)
+            return field.property;
+    return {};
 }
 
 std::string Joined(const TagLib::StringList& values) {
@@ -49,7 +51,8 @@ void NoteFieldChanges(const TagLib::PropertyMap& before, const TagLib::PropertyM
     // TagLib shows an ID3v2.3 date's day and time frames so too, although the date holds them,
     // and a damaged frame of a field asked for, which the new value replaces.
     const auto count = [&told](const TagLib::PropertyMap& fields, auto into) {
-        const size_t date = fields.contains("DATE") ? fields["DATE"].toString().size() : 0;
+        const char* key = FieldOf('Y').property;
+        const size_t date = fields.contains(key) ? fields[key].toString().size() : 0;
         for (const TagLib::String& name : fields.unsupportedData()) {
             const std::string text = name.to8Bit(true);
             const std::string frame = text.rfind("UNKNOWN/", 0) == 0 ? text.substr(8) : "";
@@ -142,7 +145,7 @@ std::string Description(std::string_view frame) {
 bool IsTold(std::string_view frame, const std::set<std::string>& told) {
     const std::string_view id = frame.substr(0, 4);
     if (id == "COMM")
-        return told.count("COMMENT") && Description(frame).empty();
+        return told.count(FieldOf('C').property) && Description(frame).empty();
     if (id == "TXXX")
         return told.count(Description(frame)) > 0;
     return told.count(FieldOfFrame(id)) > 0;
@@ -160,22 +163,18 @@ std::vector<std::string_view> FramesNotTold(const RawTag& tag, const std::set<st
 // Whether two ID3v1 tags differ only in the fields asked for.
 bool Id3v1DiffersOnlyInTold(std::string_view before, std::string_view after,
                             const std::set<std::string>& told) {
-    struct Range {
-        size_t at, size;
-        const char* field;
-    };
-    static const Range ranges[] = {{3, 30, "TITLE"}, {33, 30, "ARTIST"},  {63, 30, "ALBUM"},
-                                   {93, 4, "DATE"},  {97, 28, "COMMENT"}, {127, 1, "GENRE"}};
-    for (const Range& r : ranges)
-        if (before.substr(r.at, r.size) != after.substr(r.at, r.size) && !told.count(r.field))
+    for (const Field& f : AllFields())
+        if (f.id3v1Size > 0 &&
+            before.substr(f.id3v1At, f.id3v1Size) != after.substr(f.id3v1At, f.id3v1Size) &&
+            !told.count(f.property))
             return false;
     // The comment's last two bytes hold a track number when the first of them is zero.
     if (before.substr(125, 2) == after.substr(125, 2))
         return true;
     const bool trackBefore = before[125] == '\0';
     const bool trackAfter = after[125] == '\0';
-    const bool comment = told.count("COMMENT") > 0;
-    const bool track = told.count("TRACKNUMBER") > 0;
+    const bool comment = told.count(FieldOf('C').property) > 0;
+    const bool track = told.count(FieldOf('N').property) > 0;
     if (trackBefore && trackAfter)
         return track;
     if (!trackBefore && !trackAfter)

@@ -1,25 +1,14 @@
 #include "tool/tags/tagedit.h"
 
-#include <taglib/apefile.h>
-#include <taglib/apetag.h>
-#include <taglib/commentsframe.h>
-#include <taglib/flacfile.h>
-#include <taglib/id3v1tag.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2header.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mp4file.h>
-#include <taglib/mp4tag.h>
-#include <taglib/mpcfile.h>
-#include <taglib/mpegfile.h>
-#include <taglib/oggfile.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
-#include <taglib/unknownframe.h>
-#include <taglib/wavpackfile.h>
-#include <taglib/xiphcomment.h>
 
-#include "tool/names/scheme.h"
+#include "tool/names/fields.h"
+#include "tool/tags/commontag.h"
+#include "tool/tags/formats.h"
+#include "tool/tags/id3v2.h"
+#include "tool/tags/tagkinds.h"
+#include "tool/tags/tagtext.h"
 
 namespace orvo {
 
@@ -27,118 +16,15 @@ namespace {
 
 using TagLib::String;
 
-String ToTag(const QString& s) {
-    return String(s.toStdString(), String::UTF8);
-}
-QString FromTag(const String& s) {
-    return QString::fromStdString(s.to8Bit(true));
-}
-
-String FirstOf(const TagLib::StringList& values) {
-    return values.isEmpty() ? String() : values.front();
-}
-
-// The property name under which TagLib shows a field letter's field, in every kind of tag.
-const char* PropertyName(char letter) {
-    switch (letter) {
-    case 'A':
-        return "ARTIST";
-    case 'L':
-        return "ALBUM";
-    case 'T':
-        return "TITLE";
-    case 'G':
-        return "GENRE";
-    case 'C':
-        return "COMMENT";
-    case 'N':
-        return "TRACKNUMBER";
-    case 'Y':
-        return "DATE";
-    default:
-        return "";
-    }
-}
-
-bool IsNumberField(char letter) {
-    return letter == 'N' || letter == 'Y';
-}
-
-// Where each kind of tag keeps track numbers and dates as text. Vorbis comments may use the
-// second name, which TagLib reads when the first is missing.
-const char* Id3v2Frame(char letter) {
-    return letter == 'N' ? "TRCK" : "TDRC";
-}
-const char* XiphName(char letter) {
-    return letter == 'N' ? "TRACKNUMBER" : "DATE";
-}
-const char* XiphOtherName(char letter) {
-    return letter == 'N' ? "TRACKNUM" : "YEAR";
-}
-const char* ApeName(char letter) {
-    return letter == 'N' ? "Track" : "Year";
-}
-constexpr const char* kMp4Date = "\251day";
-
-// The comment frames that the comment field stands for: those without a description, as
-// TagLib reads it; when every one has a description, all of them.
-TagLib::ID3v2::FrameList CommentFrames(TagLib::ID3v2::Tag* tag) {
-    TagLib::ID3v2::FrameList plain;
-    for (TagLib::ID3v2::Frame* frame : tag->frameList("COMM"))
-        if (auto* comm = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(frame);
-            comm && comm->description().isEmpty())
-            plain.append(frame);
-    return plain.isEmpty() ? tag->frameList("COMM") : plain;
-}
-
 // The text of a field as the tag holds it: a track number with its total ("3/12"), a date
 // whole ("2001-05-12"). ID3v1 and tags TagLib knows only in general hold numbers only.
-String FieldText(TagLib::Tag* tag, char letter) {
-    if (IsNumberField(letter)) {
-        if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
-            const TagLib::ID3v2::FrameList& frames = id3->frameList(Id3v2Frame(letter));
-            return frames.isEmpty() ? String() : frames.front()->toString();
-        }
-        if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
-            const TagLib::Ogg::FieldListMap& map = xiph->fieldListMap();
-            if (map.contains(XiphName(letter)))
-                return FirstOf(map[XiphName(letter)]);
-            return map.contains(XiphOtherName(letter)) ? FirstOf(map[XiphOtherName(letter)])
-                                                       : String();
-        }
-        if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
-            const String key = String(ApeName(letter)).upper();
-            const TagLib::APE::ItemListMap& map = ape->itemListMap();
-            return map.contains(key) ? FirstOf(map[key].values()) : String();
-        }
-        if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
-            if (letter == 'Y')
-                return mp4->contains(kMp4Date) ? FirstOf(mp4->item(kMp4Date).toStringList())
-                                               : String();
-            if (!mp4->contains("trkn"))
-                return {};
-            const auto [number, total] = mp4->item("trkn").toIntPair();
-            return number <= 0  ? String()
-                   : total <= 0 ? String::number(number)
-                                : String::number(number) + "/" + String::number(total);
-        }
-        const unsigned number = letter == 'N' ? tag->track() : tag->year();
-        return number ? String::number(int(number)) : String();
-    }
-    switch (letter) {
-    case 'A':
-        return tag->artist();
-    case 'L':
-        return tag->album();
-    case 'T':
-        return tag->title();
-    case 'G':
-        return tag->genre();
-    case 'C':
-        return tag->comment();
-    default:
-        return {};
-    }
+String FieldText(TagLib::Tag* tag, const Field& field) {
+    if (!field.number)
+        return CommonText(*tag, field);
+    if (const TagKind& kind = KindOf(*tag); kind.numberText)
+        return kind.numberText(*tag, field);
+    const unsigned number = CommonNumber(*tag, field);
+    return number ? String::number(int(number)) : String();
 }
 
 // The number a track number or date begins with, and how many digits it has.
@@ -153,8 +39,8 @@ unsigned LeadingNumber(const QString& text, qsizetype& digits) {
 // speak to. The same track number keeps its text ("3/12", "03"); a new one keeps the total and
 // the zero padding ("5/12"). A year equal to that of a full date keeps the date; another year
 // replaces it. Other fields are written as given.
-String NewText(char letter, const String& oldText, const String& value) {
-    if (!IsNumberField(letter) || value.isEmpty())
+String NewText(const Field& field, const String& oldText, const String& value) {
+    if (!field.number || value.isEmpty())
         return value;
     const QString old = FromTag(oldText);
     qsizetype digits = 0;
@@ -163,7 +49,7 @@ String NewText(char letter, const String& oldText, const String& value) {
         return value;
     if (number == FromTag(value).toUInt())
         return oldText;
-    if (letter == 'Y')
+    if (field.letter == 'Y')
         return value;
     const QString rest = old.mid(digits);
     QString text = FromTag(value);
@@ -173,153 +59,51 @@ String NewText(char letter, const String& oldText, const String& value) {
 }
 
 // Sets the field's text; an empty text removes it. Track numbers and dates are written as
-// text where the tag keeps them so, and as numbers in ID3v1.
-void SetFieldText(TagLib::Tag* tag, char letter, const String& v) {
-    const bool remove = v.isEmpty();
-    if (IsNumberField(letter)) {
-        if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
-            const TagLib::ByteVector id = Id3v2Frame(letter);
-            const TagLib::ID3v2::FrameList& frames = id3->frameList(id);
-            auto* old = frames.isEmpty()
-                            ? nullptr
-                            : dynamic_cast<TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
-            if (remove) {
-                id3->removeFrames(id);
-            } else if (old) {
-                old->setText(v); // keeps the frame's encoding
-            } else {
-                id3->removeFrames(id); // any frame TagLib could not read as text
-                auto* frame = new TagLib::ID3v2::TextIdentificationFrame(
-                    id, TagLib::ID3v2::FrameFactory::instance()->defaultTextEncoding());
-                frame->setText(v);
-                id3->addFrame(frame);
-            }
-        } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
-            // As TagLib's own setters do: the usual name holds the value, the other goes.
-            xiph->removeFields(XiphOtherName(letter));
-            if (remove)
-                xiph->removeFields(XiphName(letter));
-            else
-                xiph->addField(XiphName(letter), v, true);
-        } else if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
-            const String upper = String(ApeName(letter)).upper();
-            const TagLib::APE::ItemListMap& map = ape->itemListMap();
-            const String key = map.contains(upper) ? map[upper].key() : String(ApeName(letter));
-            if (remove)
-                ape->removeItem(key);
-            else
-                ape->addValue(key, v, true);
-        } else if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
-            const String name = letter == 'Y' ? String(kMp4Date) : String("trkn");
-            const QString text = FromTag(v);
-            if (remove)
-                mp4->removeItem(name);
-            else if (letter == 'Y')
-                mp4->setItem(name, TagLib::MP4::Item(TagLib::StringList(v)));
-            else
-                mp4->setItem(name, TagLib::MP4::Item(int(text.section('/', 0, 0).toUInt()),
-                                                     int(text.section('/', 1, 1).toUInt())));
-        } else {
-            qsizetype digits = 0;
-            const unsigned number = LeadingNumber(FromTag(v), digits);
-            letter == 'N' ? tag->setTrack(number) : tag->setYear(number);
-        }
-        return;
-    }
-    switch (letter) {
-    case 'A':
-        tag->setArtist(v);
-        break;
-    case 'L':
-        tag->setAlbum(v);
-        break;
-    case 'T':
-        tag->setTitle(v);
-        break;
-    case 'G':
-        tag->setGenre(v);
-        break;
-    case 'C':
-        // TagLib would remove every comment frame, also those other programs keep under a
-        // description of their own.
-        if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag); id3 && remove) {
-            for (TagLib::ID3v2::Frame* frame : CommentFrames(id3))
-                id3->removeFrame(frame);
-        } else {
-            tag->setComment(v);
-        }
-        break;
-    default:
-        break;
+// text where the tag keeps them so, and as numbers elsewhere.
+void SetFieldText(TagLib::Tag* tag, const Field& field, const String& v) {
+    const TagKind& kind = KindOf(*tag);
+    if (field.number && kind.setNumberText) {
+        kind.setNumberText(*tag, field, v);
+    } else if (field.number) {
+        qsizetype digits = 0;
+        SetCommonNumber(*tag, field, LeadingNumber(FromTag(v), digits));
+    } else if (v.isEmpty() && kind.removeComment && field.id3v2Frame == std::string_view("COMM")) {
+        kind.removeComment(*tag);
+    } else {
+        SetCommonText(*tag, field, v);
     }
 }
 
-// Sets `text` on `tag` where it differs; true when the tag's field changed.
-bool SetIfDifferent(TagLib::Tag* tag, char letter, const String& old, const String& text) {
+// Sets `text` on `tag` where it differs; true when the tag's field changed. A tag that cannot
+// hold every value may stay as it was.
+bool SetIfDifferent(TagLib::Tag* tag, const Field& field, const String& old, const String& text) {
     if (old == text)
         return false;
-    auto* id3v1 = dynamic_cast<TagLib::ID3v1::Tag*>(tag);
-    if (!id3v1) {
-        SetFieldText(tag, letter, text);
+    const TagKind& kind = KindOf(*tag);
+    if (!kind.render) {
+        SetFieldText(tag, field, text);
         return true;
     }
-    // ID3v1 keeps 30 Latin-1 characters, a year of four digits and genres from its list: what
-    // it cannot hold may leave it as it was.
-    const TagLib::ByteVector was = id3v1->render();
-    SetFieldText(tag, letter, text);
-    return id3v1->render() != was;
+    const TagLib::ByteVector was = kind.render(*tag);
+    SetFieldText(tag, field, text);
+    return kind.render(*tag) != was;
 }
 
 // The main tag first, then the others the file already has. A main tag that had to be created
 // starts with what the others hold, so that creating it loses nothing.
-std::vector<TagLib::Tag*> Targets(TagLib::Tag* main, bool created,
-                                  std::initializer_list<TagLib::Tag*> others) {
-    std::vector<TagLib::Tag*> t{main};
-    for (TagLib::Tag* other : others)
-        if (other)
-            t.push_back(other);
-    if (created && t.size() > 1) {
-        TagLib::Tag::duplicate(t[1], main, false);
+std::vector<TagLib::Tag*> WriteTargets(const TagTargets& targets) {
+    if (!targets.main)
+        return {};
+    std::vector<TagLib::Tag*> t{targets.main};
+    t.insert(t.end(), targets.others.begin(), targets.others.end());
+    if (targets.created && t.size() > 1) {
+        TagLib::Tag::duplicate(t[1], t[0], false);
         // TagLib copies track numbers and years as numbers: take their whole text.
-        for (char letter : {'N', 'Y'})
-            SetIfDifferent(main, letter, FieldText(main, letter), FieldText(t[1], letter));
+        for (const Field& field : AllFields())
+            if (field.number)
+                SetIfDifferent(t[0], field, FieldText(t[0], field), FieldText(t[1], field));
     }
     return t;
-}
-
-// The tags that a tag change writes, the main one first.
-std::vector<TagLib::Tag*> WriteTargets(TagLib::File& f, const TagChange& c) {
-    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&f)) {
-        const bool created = !mpeg->hasID3v2Tag();
-        return Targets(mpeg->ID3v2Tag(true), created,
-                       {mpeg->hasAPETag() ? mpeg->APETag() : nullptr,
-                        mpeg->hasID3v1Tag() ? mpeg->ID3v1Tag() : nullptr});
-    }
-    if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(&f)) {
-        const bool hadApe = mpc->hasAPETag();
-        if (!hadApe && !c.ape2) // without --ape2, Musepack files keep or get ID3v1
-            return {mpc->ID3v1Tag(true)};
-        return Targets(mpc->APETag(true), !hadApe,
-                       {mpc->hasID3v1Tag() ? mpc->ID3v1Tag() : nullptr});
-    }
-    if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(&f)) {
-        const bool created = !wv->hasAPETag();
-        return Targets(wv->APETag(true), created, {wv->hasID3v1Tag() ? wv->ID3v1Tag() : nullptr});
-    }
-    if (auto* ape = dynamic_cast<TagLib::APE::File*>(&f)) {
-        const bool created = !ape->hasAPETag();
-        return Targets(ape->APETag(true), created,
-                       {ape->hasID3v1Tag() ? ape->ID3v1Tag() : nullptr});
-    }
-    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&f)) {
-        const bool created = !flac->hasXiphComment();
-        return Targets(flac->xiphComment(true), created,
-                       {flac->hasID3v2Tag() ? flac->ID3v2Tag() : nullptr,
-                        flac->hasID3v1Tag() ? flac->ID3v1Tag() : nullptr});
-    }
-    if (f.tag())
-        return {f.tag()};
-    return {};
 }
 
 std::string Note(const QString& what, const QString& from, const QString& to) {
@@ -330,80 +114,19 @@ std::string Note(const QString& what, const QString& from, const QString& to) {
 bool ApplyField(const std::vector<TagLib::Tag*>& targets, const FieldValue& f, FieldNotes& notes) {
     bool changed = false;
     const String value = ToTag(f.value);
+    const Field& field = FieldOf(f.letter);
     for (TagLib::Tag* tag : targets) {
-        const String old = FieldText(tag, f.letter);
-        const String text = NewText(f.letter, old, value);
-        const bool tagChanged = SetIfDifferent(tag, f.letter, old, text);
+        const String old = FieldText(tag, field);
+        const String text = NewText(field, old, value);
+        const bool tagChanged = SetIfDifferent(tag, field, old, text);
         if (tag == targets.front() && tagChanged) {
-            notes.lines.push_back(Note(FieldName(f.letter), FromTag(old),
-                                       IsNumberField(f.letter) ? FromTag(text) : f.value));
-            notes.keys.insert(PropertyName(f.letter));
+            notes.lines.push_back(
+                Note(field.name, FromTag(old), field.number ? FromTag(text) : f.value));
+            notes.keys.insert(field.property);
         }
         changed = changed || tagChanged;
     }
     return changed;
-}
-
-// Free fields: the ID3v2 user text frame, the Vorbis comment field, the APE item, the MP4
-// free-form atom; other tags through TagLib's property names. Sets `old` to the value the
-// tag held and `changed` when it held another; an existing frame or item keeps its place and
-// its encoding. Fails when the tag holds no free fields.
-bool SetFreeField(TagLib::Tag* tag, const QString& item, const QString& value, QString& old,
-                  bool& changed, std::string& error) {
-    const String key = ToTag(item);
-    const String v = ToTag(value);
-    const auto differs = [&](bool present) {
-        return value.isEmpty() ? present : !present || old != value;
-    };
-    if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
-        using Frame = TagLib::ID3v2::UserTextIdentificationFrame;
-        Frame* frame = Frame::find(id3, key);
-        if (frame)
-            old = FromTag(frame->fieldList().size() > 1 ? frame->fieldList()[1] : String());
-        if ((changed = differs(frame != nullptr))) {
-            if (value.isEmpty())
-                id3->removeFrame(frame);
-            else if (frame)
-                frame->setText(v);
-            else
-                id3->addFrame(new Frame(key, TagLib::StringList(v), String::UTF8));
-        }
-    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
-        const auto& map = xiph->fieldListMap();
-        const bool present = map.contains(key.upper());
-        if (present)
-            old = FromTag(map[key.upper()].toString());
-        if ((changed = differs(present)))
-            value.isEmpty() ? xiph->removeFields(key.upper())
-                            : xiph->addField(key.upper(), v, true);
-    } else if (auto* ape = dynamic_cast<TagLib::APE::Tag*>(tag)) {
-        if (!TagLib::APE::Tag::checkKey(key)) {
-            error = "\"" + item.toStdString() + "\" cannot name an APE item";
-            return false;
-        }
-        const auto& map = ape->itemListMap();
-        const bool present = map.contains(key.upper());
-        if (present)
-            old = FromTag(map[key.upper()].toString());
-        const String name = present ? map[key.upper()].key() : key;
-        if ((changed = differs(present)))
-            value.isEmpty() ? ape->removeItem(name) : ape->addValue(name, v, true);
-    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
-        const String atom = "----:com.apple.iTunes:" + key;
-        const bool present = mp4->contains(atom);
-        if (present)
-            old = FromTag(mp4->item(atom).toStringList().toString());
-        if ((changed = differs(present)))
-            value.isEmpty() ? mp4->removeItem(atom)
-                            : mp4->setItem(atom, TagLib::MP4::Item(TagLib::StringList(v)));
-    } else if (dynamic_cast<TagLib::ID3v1::Tag*>(tag)) {
-        error = "an ID3v1 tag holds no free fields";
-        return false;
-    } else {
-        error = "this format holds no free fields";
-        return false;
-    }
-    return true;
 }
 
 // The property names under which a free field shows: its name, and for an ID3v2 user text
@@ -438,19 +161,11 @@ bool SetFileProperty(TagLib::File& file, const QString& item, const QString& val
     return true;
 }
 
-bool IsKnownTag(const TagLib::Tag* tag) {
-    return dynamic_cast<const TagLib::ID3v2::Tag*>(tag) ||
-           dynamic_cast<const TagLib::ID3v1::Tag*>(tag) ||
-           dynamic_cast<const TagLib::APE::Tag*>(tag) ||
-           dynamic_cast<const TagLib::Ogg::XiphComment*>(tag) ||
-           dynamic_cast<const TagLib::MP4::Tag*>(tag);
-}
-
 bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& targets,
                      const TagChange& c, bool& changed, FieldNotes& notes, std::string& error) {
     for (const auto& [item, value] : c.freeFields) {
         bool fieldChanged = false;
-        if (!IsKnownTag(targets.front())) {
+        if (KindOf(*targets.front()).freeFields == FreeFields::ThroughFile) {
             if (!SetFileProperty(file, item, value, fieldChanged, notes, error))
                 return false;
             changed = changed || fieldChanged;
@@ -459,19 +174,16 @@ bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& target
         bool stored = false;
         QString old;
         for (TagLib::Tag* tag : targets) {
-            if (dynamic_cast<TagLib::ID3v1::Tag*>(tag))
-                continue; // kept beside a richer tag, it simply has no room for these
-            std::string err;
-            QString previous;
-            bool tagChanged = false;
-            if (!SetFreeField(tag, item, value, previous, tagChanged, err)) {
-                error = err;
+            const TagKind& kind = KindOf(*tag);
+            if (kind.freeFields != FreeFields::Own)
+                continue; // ID3v1, kept beside a richer tag, simply has no room for these
+            FreeFieldSet set;
+            if (!kind.setFreeField(*tag, item, value, set, error))
                 return false;
-            }
             if (!stored)
-                old = previous;
+                old = set.old;
             stored = true;
-            fieldChanged = fieldChanged || tagChanged;
+            fieldChanged = fieldChanged || set.changed;
         }
         if (!stored) {
             error = "an ID3v1 tag holds no free fields (Musepack files get APEv2 with --ape2)";
@@ -486,61 +198,19 @@ bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& target
     return true;
 }
 
-// Lets us reach a frame's header, which TagLib keeps to its frame classes.
-struct FrameHeaderAccess : TagLib::ID3v2::Frame {
-    static Header* Of(TagLib::ID3v2::Frame* frame) {
-        return (frame->*(&FrameHeaderAccess::header))();
-    }
-};
-
-// TagLib reads some ID3v2.3 frames that ID3v2.4 no longer has (relative volume, equalisation,
-// recording dates, size) as unknown frames to be dropped when the tag is written. Written as
-// ID3v2.3 again, the tag can keep them as they are. (TDAT and TIME are not among them: TagLib
-// joins them to the date and writes them anew from it.) TagLib writes every frame without its
-// flags, so a compressed or encrypted one is left to be dropped rather than written wrongly.
-void KeepId3v23Frames(TagLib::ID3v2::Tag* tag) {
-    for (TagLib::ID3v2::Frame* frame : tag->frameList()) {
-        const TagLib::ByteVector id = frame->frameID();
-        auto* header = FrameHeaderAccess::Of(frame);
-        if (dynamic_cast<TagLib::ID3v2::UnknownFrame*>(frame) &&
-            (id == "RVAD" || id == "EQUA" || id == "TRDA" || id == "TSIZ") &&
-            !header->compression() && !header->encryption() && !header->groupingIdentity())
-            header->setTagAlterPreservation(false);
-    }
-}
-
-std::string VersionNote(unsigned from, unsigned to) {
-    return "ID3v2." + std::to_string(from) + " tag written as ID3v2." + std::to_string(to);
-}
-
-bool SaveMpeg(TagLib::MPEG::File& mpeg, unsigned version) {
-    int tags = TagLib::MPEG::File::ID3v2;
-    if (mpeg.hasAPETag())
-        tags |= TagLib::MPEG::File::APE;
-    if (mpeg.hasID3v1Tag())
-        tags |= TagLib::MPEG::File::ID3v1;
-    if (version == 3)
-        KeepId3v23Frames(mpeg.ID3v2Tag());
-    return mpeg.save(tags, TagLib::File::StripNone,
-                     version == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
-                     TagLib::File::DoNotDuplicate);
-}
-
 } // namespace
 
-bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, std::string& error,
-                    bool save) {
-    auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file);
-    const unsigned had =
-        mpeg && mpeg->hasID3v2Tag() ? mpeg->ID3v2Tag()->header()->majorVersion() : 0;
-    // Many players read ID3v2.3 best: a tag that is ID3v2.3 stays so. TagLib cannot write
-    // ID3v2.2, which becomes ID3v2.4 when it must be written.
-    const unsigned version = c.oldType || had == 3 ? 3 : 4;
-    const std::vector<TagLib::Tag*> targets = WriteTargets(file, c);
+bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, std::string& error) {
+    const TagTargets found = FormatOf(file).targets(file, c.ape2 ? NewTag::Ape : NewTag::Usual);
+    const unsigned had = found.created ? 0 : Id3v2Version(found.main);
+    const std::vector<TagLib::Tag*> targets = WriteTargets(found);
     if (targets.empty()) {
         error = "this format has no tag that orvo can write";
         return false;
     }
+    // Many players read ID3v2.3 best: a tag that is ID3v2.3 stays so. TagLib cannot write
+    // ID3v2.2, which becomes ID3v2.4 when it must be written.
+    const unsigned version = c.oldType || had == 3 ? 3 : 4;
     bool changed = false;
     for (const FieldValue& f : c.fields)
         changed = ApplyField(targets, f, notes) || changed;
@@ -549,52 +219,18 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
     const bool converts = had != 0 && had != version;
     if (!changed && !(converts && c.oldType))
         return true; // every field is as asked: the file stays as it is
-    if (!save) {
-        if (converts)
-            notes.lines.push_back(VersionNote(had, version));
-        return true;
-    }
-    if (!(mpeg ? SaveMpeg(*mpeg, version) : file.save())) {
+    if (!FormatOf(file).save(file, version)) {
         error = "TagLib could not save the tags";
         return false;
     }
     return true;
 }
 
-bool RemoveTags(TagLib::File& file, bool id3v2Only, std::string& error) {
-    bool saved = true;
-    if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
-        saved = mpeg->strip(id3v2Only ? int(TagLib::MPEG::File::ID3v2)
-                                      : int(TagLib::MPEG::File::AllTags));
-    } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
-        flac->strip(id3v2Only ? int(TagLib::FLAC::File::ID3v2) : int(TagLib::FLAC::File::AllTags));
-        if (!id3v2Only)
-            flac->removePictures();
-        saved = flac->save();
-    } else if (id3v2Only) {
-        return true; // only MP3 and FLAC files carry ID3v2 tags that TagLib can remove
-    } else if (auto* mpc = dynamic_cast<TagLib::MPC::File*>(&file)) {
-        mpc->strip();
-        saved = mpc->save();
-    } else if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(&file)) {
-        wv->strip();
-        saved = wv->save();
-    } else if (auto* ape = dynamic_cast<TagLib::APE::File*>(&file)) {
-        ape->strip();
-        saved = ape->save();
-    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(&file)) {
-        saved = mp4->strip();
-    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file.tag())) {
-        xiph->removeAllFields();
-        xiph->removeAllPictures();
-        saved = file.save();
-    } else if (file.tag()) {
-        file.setProperties(TagLib::PropertyMap());
-        saved = file.save();
-    }
-    if (!saved)
-        error = "TagLib could not remove the tags";
-    return saved;
+bool RemoveTags(TagLib::File& file, Removal removal, std::string& error) {
+    if (FormatOf(file).removeTags(file, removal))
+        return true;
+    error = "TagLib could not remove the tags";
+    return false;
 }
 
 } // namespace orvo

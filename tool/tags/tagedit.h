@@ -10,10 +10,7 @@
 #include <QString>
 
 #include "tool/names/fields.h"
-
-namespace TagLib {
-class File;
-}
+#include "tool/tags/formats.h"
 
 namespace orvo {
 
@@ -31,16 +28,15 @@ struct FieldNotes {
 };
 
 // Sets the fields on every tag the file keeps (see the help text for which tags each format
-// gets), each only where its value changes, and, with `save`, saves into the file's stream.
-// A file whose fields all stay as they are is not saved, unless --oldtype asks for its
-// ID3v2.4 or ID3v2.2 tag to become ID3v2.3. An existing ID3v2.3 tag is written as ID3v2.3; a new
-// one as ID3v2.4, or ID3v2.3 with --oldtype. Without `save`, `notes` also tell of a change of
-// version that saving would make.
+// gets), each only where its value changes, and saves into the file's stream. A file whose
+// fields all stay as they are is not saved, unless --oldtype asks for its ID3v2.4 or ID3v2.2
+// tag to become ID3v2.3. An existing ID3v2.3 tag is written as ID3v2.3; a new one as ID3v2.4,
+// or ID3v2.3 with --oldtype.
 bool ApplyTagChange(TagLib::File& file, const TagChange& change, FieldNotes& notes,
-                    std::string& error, bool save = true);
+                    std::string& error);
 
 // Removes every tag (with FLAC and Vorbis pictures), or only the ID3v2 tag, and saves into the
 // file's stream.
-bool RemoveTags(TagLib::File& file, bool id3v2Only, std::string& error);
+bool RemoveTags(TagLib::File& file, Removal removal, std::string& error);
 
 } // namespace orvo

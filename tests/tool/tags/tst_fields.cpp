@@ -162,6 +162,8 @@ class TestFields : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyFieldReachesEveryFormat_data();
+    void everyFieldReachesEveryFormat();
     void numbersKeepWhatTheValueDoesNotSpeakTo_data();
     void numbersKeepWhatTheValueDoesNotSpeakTo();
     void untouchedFramesStayByteForByte_data();
@@ -170,6 +172,59 @@ private slots:
     void versionChangesAreListed();
     void id3v1CommentMakesRoomForTheTrack();
 };
+
+// Each field from its option (the track number from a name) into the main tag of each format,
+// where TagLib must find it under its property name, and back out by its letter into a name.
+void TestFields::everyFieldReachesEveryFormat_data() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stem"); // of the file before
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("named"); // the stem the letter's scheme gives
+    struct Row {
+        const char* option;
+        const char* property;
+        const char* letter;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"--artist", "ARTIST", "A", "An Artist"}, {"--album", "ALBUM", "L", "An Album"},
+        {"--title", "TITLE", "T", "A Title"},     {nullptr, "TRACKNUMBER", "N", "7"},
+        {"--year", "DATE", "Y", "1999"},          {"--genre", "GENRE", "G", "Rock"},
+        {"--comment", "COMMENT", "C", "A Note"}};
+    for (const char* ext : {"mp3", "ogg", "flac", "mpc", "wv", "ape"}) {
+        for (const Row& row : rows) {
+            QStringList args = row.option ? QStringList{row.option, row.value}
+                                          : QStringList{"--auto", "--scheme", row.letter};
+            if (QString(ext) == "mpc")
+                args << "--ape2";
+            const QString named = row.option ? row.value : "07";
+            QTest::addRow("%s, %s", ext, row.property)
+                << ext << args << (row.option ? "song" : row.value) << row.property << row.value
+                << row.letter << named;
+        }
+    }
+}
+
+void TestFields::everyFieldReachesEveryFormat() {
+    QFETCH(QString, ext);
+    QFETCH(QStringList, args);
+    QFETCH(QString, stem);
+    QFETCH(QString, property);
+    QFETCH(QString, value);
+    QFETCH(QString, letter);
+    QFETCH(QString, named);
+    Scratch s;
+    const QString f = s.add(ext, stem + "." + ext);
+    const RunResult r = Run(args << f);
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QCOMPARE(TagField(f, property.toLatin1().constData()), value);
+    const RunResult renamed = Run({"--rentag", "--scheme", letter, f});
+    QVERIFY2(renamed.status == 0, renamed.err.c_str());
+    QVERIFY2(QFile::exists(s.path(named + "." + ext)), renamed.out.c_str());
+}
 
 void TestFields::numbersKeepWhatTheValueDoesNotSpeakTo_data() {
     QTest::addColumn<QString>("kind");

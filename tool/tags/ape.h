@@ -1,0 +1,10 @@
+// APEv2 tags: the row of their kind.
+#pragma once
+
+#include "tool/tags/tagkinds.h"
+
+namespace orvo {
+
+extern const TagKind kApeKind;
+
+} // namespace orvo

@@ -1,0 +1,10 @@
+// MP4 tags: the row of their kind.
+#pragma once
+
+#include "tool/tags/tagkinds.h"
+
+namespace orvo {
+
+extern const TagKind kMp4Kind;
+
+} // namespace orvo

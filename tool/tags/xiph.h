@@ -1,0 +1,10 @@
+// Vorbis comments (Ogg and FLAC): the row of their kind.
+#pragma once
+
+#include "tool/tags/tagkinds.h"
+
+namespace orvo {
+
+extern const TagKind kXiphKind;
+
+} // namespace orvo
