@@ -17,6 +17,7 @@ QObject* MakeFileRulesTest();
 QObject* MakeFieldTest();
 QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
+QObject* MakeDiskFaultTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
              MakeFieldTest,
              MakeAudioGuardTest,
              MakePieceTest,
+             MakeDiskFaultTest,
          })
         tests.emplace_back(make());
     int failed = 0;
