@@ -18,6 +18,7 @@ QObject* MakeFieldTest();
 QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
+QObject* MakeDiskFaultTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -36,6 +37,7 @@ int main(int argc, char* argv[]) {
              MakeFormatTest,
              MakeAudioGuardTest,
              MakePieceTest,
+             MakeDiskFaultTest,
          })
         tests.emplace_back(make());
     int failed = 0;

@@ -61,4 +61,18 @@ bool CopyRange(int in, off_t from, int out, off_t at, uint64_t length) {
     return true;
 }
 
+bool ReadWhole(int fd, std::string& out) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, size_t(n));
+    }
+}
+
 } // namespace orvo

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <sys/types.h>
 
@@ -14,5 +15,8 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t at);
 // Copies `length` bytes from `from` of `in` to `at` of `out`: by the kernel where it can (which
 // shares the blocks on file systems that can), else through a buffer.
 bool CopyRange(int in, off_t from, int out, off_t at, uint64_t length);
+
+// Appends what is left to read from `fd` to `out`; false with errno set when a read fails.
+bool ReadWhole(int fd, std::string& out);
 
 } // namespace orvo

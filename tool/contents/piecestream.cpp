@@ -1,9 +1,6 @@
 #include "tool/contents/piecestream.h"
 
-#include "tool/base/fileio.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace orvo {
@@ -195,19 +192,12 @@ std::vector<Region> PieceStream::newRegions() const {
     return regions;
 }
 
-bool PieceStream::writeTo(int from, int out, std::string& error) const {
-    uint64_t at = 0;
-    for (const Piece& p : pieces_) {
-        const bool done = p.original ? CopyRange(from, off_t(p.from), out, off_t(at), p.length)
-                                     : WriteAllAt(out, buffers_[p.buffer]->data() + p.from,
-                                                  size_t(p.length), off_t(at));
-        if (!done) {
-            error = "cannot write the new file: " + std::string(std::strerror(errno));
-            return false;
-        }
-        at += p.length;
-    }
-    return true;
+std::vector<PieceRun> PieceStream::runs() const {
+    std::vector<PieceRun> runs;
+    for (const Piece& p : pieces_)
+        runs.push_back(
+            {p.from, p.length, p.original ? nullptr : buffers_[p.buffer]->data() + p.from});
+    return runs;
 }
 
 bool PieceStream::alignAfterLeadingTag(uint64_t block) {

@@ -21,6 +21,14 @@
 
 namespace orvo {
 
+// One run of the new contents: `length` bytes of the original from `from`, or, where `bytes` is
+// not null, new bytes.
+struct PieceRun {
+    uint64_t from;
+    uint64_t length;
+    const char* bytes;
+};
+
 // New bytes at an offset of the new file.
 struct Region {
     uint64_t offset;
@@ -63,9 +71,8 @@ public:
     TagLib::ByteVector read(uint64_t offset, uint64_t length) const;
     // The whole new contents, for formats that are checked in memory.
     TagLib::ByteVector contents() const;
-    // Writes the new contents into the empty file `out`; the unchanged runs are copied from
-    // `from`, the original file, by the kernel.
-    bool writeTo(int from, int out, std::string& error) const;
+    // The new contents, run by run, in order; the new bytes live as long as the stream.
+    std::vector<PieceRun> runs() const;
     // For a new ID3v2 tag in front of the audio: grows its padding so that the audio keeps its
     // place within a disk block, where copies can share the original's blocks. Returns whether
     // it did.

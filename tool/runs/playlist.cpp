@@ -14,7 +14,8 @@
 #include <unistd.h>
 
 #include "tool/base/paths.h"
-#include "tool/disk/safewrite.h"
+#include "tool/disk/messages.h"
+#include "tool/disk/replacer.h"
 #include "tool/names/fields.h"
 #include "tool/names/textcase.h"
 #include "tool/tags/audiofile.h"
@@ -308,16 +309,18 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
             ++tally_.unchanged;
             continue;
         }
-        std::string error;
-        FileReplacer replacer;
-        if (!o_.test &&
-            (!replacer.stage(
-                 path, Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
-                 error) ||
-             !(error = replacer.commit().front()).empty())) {
-            console_.fail(path, error);
-            ++tally_.failed;
-            continue;
+        if (!o_.test) {
+            FileReplacer replacer;
+            Status status = replacer.stage(
+                path, NewContents::Whole(
+                          Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size())));
+            if (status.ok())
+                status = replacer.commit().front();
+            if (!status.ok()) {
+                console_.fail(path, MessageOf(status));
+                ++tally_.failed;
+                continue;
+            }
         }
         out << path << ": " << (o_.test ? "would write " : "written, ") << p.entries.size()
             << (p.entries.size() == 1 ? " entry" : " entries") << '\n';

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tool/base/paths.h"
+#include "tool/disk/rename.h"
 #include "tool/names/scheme.h"
 #include "tool/names/textcase.h"
 #include "tool/tags/audiofile.h"
@@ -23,23 +24,6 @@ namespace {
 std::string FolderPrefixOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Without the kernel's no-replace rename, a hard link is just as safe: it fails on an
-// existing name. Returns false with `err` set.
-bool LinkInstead(const std::string& from, const std::string& to, int& err) {
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        err = errno;
-        return false;
-    }
-    ::unlink(from.c_str());
-    return true;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 struct Planned {
@@ -170,28 +154,6 @@ void Renamer::process(const std::string& path) {
 }
 
 } // namespace
-
-bool RenameNoReplace(const std::string& from, const std::string& to, int& err) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    err = errno;
-    if (err == EINVAL || err == ENOSYS)
-        return LinkInstead(from, to, err);
-    if (err != EEXIST || !SameFile(from, to) || NameOf(from) == NameOf(to))
-        return false;
-    // The same file under another case of its name: go through a name that is free.
-    const std::string step = from + ".orvo-rename";
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, step.c_str(), RENAME_NOREPLACE) != 0) {
-        err = errno;
-        return false;
-    }
-    if (::renameat2(AT_FDCWD, step.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        err = errno;
-        ::renameat2(AT_FDCWD, step.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
-        return false;
-    }
-    return true;
-}
 
 void RenameFiles(const std::vector<std::string>& files, const Options& options, Console& console) {
     Renamer renamer(options, console);

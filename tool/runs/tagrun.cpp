@@ -16,11 +16,13 @@
 #include <taglib/tfile.h>
 
 #include "tool/audio/guard.h"
-#include "tool/base/fileio.h"
+#include "tool/base/fd.h"
 #include "tool/base/paths.h"
 #include "tool/contents/mappedfile.h"
 #include "tool/contents/piecestream.h"
-#include "tool/disk/safewrite.h"
+#include "tool/disk/attributes.h"
+#include "tool/disk/messages.h"
+#include "tool/disk/replacer.h"
 #include "tool/names/scheme.h"
 #include "tool/names/textcase.h"
 #include "tool/tags/audiofile.h"
@@ -127,14 +129,22 @@ bool AudioSurvives(AudioLayout layout, Bytes original, const PieceStream& pieces
     return true;
 }
 
-Patch PatchOf(const PieceStream& pieces, uint64_t oldSize) {
-    Patch patch;
-    patch.oldSize = oldSize;
-    patch.newSize = pieces.size();
-    for (const Region& region : pieces.newRegions())
-        patch.regions.push_back(
-            {region.offset, std::string(region.bytes.data(), region.bytes.size())});
-    return patch;
+// The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
+NewContents ContentsOf(const PieceStream& pieces, int fd, Bytes original) {
+    OriginalFile file;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        file.device = st.st_dev;
+        file.inode = st.st_ino;
+    }
+    file.fd = fd;
+    file.size = original.size();
+    std::vector<ContentRun> runs;
+    for (const PieceRun& p : pieces.runs())
+        runs.push_back(p.bytes ? ContentRun::OfBytes(Bytes(
+                                     reinterpret_cast<const unsigned char*>(p.bytes), p.length))
+                               : ContentRun::OfOriginal(p.from, p.length));
+    return NewContents::FromOriginal(file, std::move(runs));
 }
 
 // The same padding rule as for files changed through pieces (PieceStream::alignAfterLeadingTag),
@@ -148,6 +158,14 @@ void AlignLeadingTag(const TagLib::ByteVector& before, TagLib::ByteVector& after
     const unsigned int tagSize = static_cast<unsigned int>(now);
     if (auto grown = AlignedLeadingTag(after.mid(0, tagSize), was, kBlock))
         after = *grown + after.mid(tagSize);
+}
+
+void Stage(FileReplacer& replacer, const std::string& target, const NewContents& contents,
+           Report& r) {
+    const Status status = replacer.stage(target, contents);
+    r.staged = status.ok();
+    if (!r.staged)
+        r.error = MessageOf(status);
 }
 
 class TagWriter {
@@ -267,43 +285,35 @@ void TagWriter::changeInMemory(const std::string& target, const TagChange& chang
             return;
     }
     if (!o_.test)
-        r.staged = replacer_.stage(target, BytesOf(after), r.error);
+        Stage(replacer_, target, NewContents::Whole(BytesOf(after)), r);
 }
 
 // Files past the in-memory limit are edited through pieces over the mapped original, so that
-// only what changes is written: in place, under a patch file, where every run of the original
-// keeps its place (a tag that fits the room of the old one); else a new file is written from
-// the pieces, the unchanged runs copied by the kernel.
+// only what changes is written: the replacer writes the new runs in place or copies the
+// unchanged runs into a new file by the kernel.
 void TagWriter::changeByPieces(const std::string& target, const TagChange& change, Report& r) {
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         r.error = std::strerror(errno);
         return;
     }
-    const MappedFile original(fd);
-    const auto closeFd = [fd] { ::close(fd); };
+    const MappedFile original(fd.get());
     if (!original.ok()) {
         r.error = original.error();
-        closeFd();
         return;
     }
     auto owned = std::make_unique<PieceStream>(original.bytes(), target);
     PieceStream& pieces = *owned;
     auto audio = AudioFile::Open(std::move(owned), Read::Tags, r.error);
-    if (!audio) {
-        closeFd();
+    if (!audio)
         return;
-    }
     const std::vector<TagFields> had = ReadTags(*audio);
     FieldNotes told;
-    if (!edit(audio->file(), change, told, r) || !(r.changed = !pieces.unchanged())) {
-        closeFd();
+    if (!edit(audio->file(), change, told, r) || !(r.changed = !pieces.unchanged()))
         return;
-    }
     if (original.bytes().size() >= kAlignFrom)
         pieces.alignAfterLeadingTag(kBlock);
     const AudioLayout layout = audio->layout();
-    const bool inPlace = pieces.keepsOffsets() && layout != AudioLayout::Unknown;
     bool keep = layout == AudioLayout::Ogg
                     ? AudioStaysIntact(layout, original.bytes(), BytesOf(pieces.contents()), r)
                     : AudioSurvives(layout, original.bytes(), pieces, r);
@@ -319,24 +329,8 @@ void TagWriter::changeByPieces(const std::string& target, const TagChange& chang
             NoteTagChanges(had, ReadTags(*saved), told.keys, r.notes);
         keep = saved != nullptr;
     }
-    if (!keep || o_.test) {
-        closeFd();
-        return;
-    }
-    if (inPlace) {
-        r.staged = replacer_.stagePatch(target, PatchOf(pieces, original.bytes().size()), r.error);
-        closeFd();
-        return;
-    }
-    std::string temp;
-    int out = -1;
-    if (replacer_.makeEmpty(target, temp, out, r.error)) {
-        if (pieces.writeTo(fd, out, r.error))
-            r.staged = replacer_.stageCopied(target, temp, r.error);
-        else
-            replacer_.discard(temp);
-    }
-    closeFd();
+    if (keep && !o_.test)
+        Stage(replacer_, target, ContentsOf(pieces, fd.get(), original.bytes()), r);
 }
 
 void TagWriter::process(const std::string& path) {
@@ -354,8 +348,8 @@ void TagWriter::process(const std::string& path) {
         replacer_.prepareFolder(FolderOf(target));
     if (::stat(target.c_str(), &st) != 0)
         r.error = std::strerror(errno);
-    else if (const std::string refusal = FileReplacer::WriteRefusal(target, st); !refusal.empty())
-        r.error = refusal;
+    else if (const Status refusal = WriteRefusal(target, st); !refusal.ok())
+        r.error = MessageOf(refusal);
     else if (plan(path, change, r))
         st.st_size <= gInMemoryLimit ? changeInMemory(target, change, r)
                                      : changeByPieces(target, change, r);
@@ -365,10 +359,10 @@ void TagWriter::process(const std::string& path) {
 }
 
 void TagWriter::flush() {
-    std::vector<std::string> errors = replacer_.commit();
+    const std::vector<Status> statuses = replacer_.commit();
     size_t next = 0;
     for (const Report& r : queue_)
-        print(r, r.staged ? errors[next++] : std::string());
+        print(r, r.staged ? MessageOf(statuses[next++]) : std::string());
     queue_.clear();
 }
 

@@ -14,7 +14,7 @@
 
 #include "tests/tool/toolfixture.h"
 #include "tool/contents/piecestream.h"
-#include "tool/disk/hiddenfiles.h"
+#include "tool/disk/patchfile.h"
 #include "tool/runs/tagrun.h"
 
 using namespace orvotest;

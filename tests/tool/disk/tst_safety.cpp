@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/tool/disk/faultyio.h"
 #include "tests/tool/toolfixture.h"
+#include "tool/disk/diskio.h"
 
 using namespace orvotest;
 
@@ -51,14 +53,66 @@ struct Library {
     }
 };
 
+// Starts orvo; the caller checks waitForStarted().
 QProcess* Start(const QStringList& args, std::function<void()> inChild = {}) {
     auto* p = new QProcess;
     if (inChild)
         p->setChildProcessModifier(inChild);
     p->start(OrvoProgram(), args);
-    p->waitForStarted();
     return p;
 }
+
+// Sends `sig` to the started orvo only: a process that never started has no id, and kill(0)
+// would hit the test's whole process group.
+bool Signal(const QProcess& p, int sig) {
+    const pid_t pid = pid_t(p.processId());
+    return pid > 0 && ::kill(pid, sig) == 0;
+}
+
+// Large MP3 files (changed through pieces) whose new tag fits the room of the old one, so that
+// they are patched in place, and the run that changes them.
+struct PatchedFiles {
+    Scratch scratch;
+    QStringList files;
+    QByteArray old, now;
+
+    PatchedFiles() {
+        QByteArray audio;
+        while (audio.size() < 1200000)
+            audio += ReadAll(FixturePath("tone.mp3"));
+        QDir().mkpath(scratch.path("music"));
+        QDir().mkpath(scratch.path("stash"));
+        scratch.write("music/model.mp3", audio);
+        const QString model = scratch.path("music/model.mp3");
+        Run({"--artist", "Old", model});
+        old = ReadAll(model);
+        Run({"--artist", "New", model});
+        now = ReadAll(model);
+        QFile::remove(model);
+        for (int i = 0; i < 3; ++i) {
+            files << scratch.path(QString("music/%1.mp3").arg(i));
+            scratch.write(QString("music/%1.mp3").arg(i), old);
+        }
+    }
+    QStringList args() const { return QStringList{"--artist", "New"} + files; }
+    void reset() const {
+        for (int i = 0; i < files.size(); ++i)
+            scratch.write(QString("music/%1.mp3").arg(i), old);
+    }
+    int count(const QByteArray& bytes) const {
+        int n = 0;
+        for (const QString& f : files)
+            n += ReadAll(f) == bytes;
+        return n;
+    }
+    QStringList hidden() const {
+        return QDir(scratch.path("music")).entryList({".*.orvo-*"}, QDir::Files | QDir::Hidden);
+    }
+    FaultyIo io() const {
+        return FaultyIo(scratch.path("music").toStdString(), scratch.path("stash").toStdString(),
+                        Journal::Unordered);
+    }
+};
 
 } // namespace
 
@@ -70,18 +124,21 @@ private slots:
     void fullDiskLeavesOriginals();
     void killedInTheMiddleOfAWrite();
     void interruptWaitsForTheBatch();
+    void killedWhileWritingInPlace_data();
+    void killedWhileWritingInPlace();
 };
 
 void TestSafety::killedWriterLeavesOldOrNew() {
     Library lib(1500);
     const QString artist = QString("A long artist name to make every tag grow ").repeated(8);
     std::unique_ptr<QProcess> p(Start(lib.args(artist)));
+    QVERIFY(p->waitForStarted());
     // Kill as soon as the first batch is on disk, while later ones are being written.
     QElapsedTimer timer;
     timer.start();
     while (ReadAll(lib.files.first()) == lib.original && timer.elapsed() < 20000)
         QThread::usleep(200);
-    ::kill(p->processId(), SIGKILL);
+    QVERIFY(Signal(*p, SIGKILL));
     p->waitForFinished();
     QCOMPARE(p->exitStatus(), QProcess::CrashExit);
     const int changed = lib.countNew(artist);
@@ -102,6 +159,7 @@ void TestSafety::fullDiskLeavesOriginals() {
         const struct rlimit rl = {limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &rl);
     }));
+    QVERIFY(p->waitForStarted());
     QVERIFY(p->waitForFinished());
     QCOMPARE(p->exitCode(), 1);
     const QString err = QString::fromUtf8(p->readAllStandardError());
@@ -118,6 +176,7 @@ void TestSafety::killedInTheMiddleOfAWrite() {
         const struct rlimit rl = {limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &rl);
     }));
+    QVERIFY(p->waitForStarted());
     QVERIFY(p->waitForFinished());
     QCOMPARE(p->exitStatus(), QProcess::CrashExit);
     QCOMPARE(lib.countNew("Someone"), 0);
@@ -126,14 +185,60 @@ void TestSafety::killedInTheMiddleOfAWrite() {
 void TestSafety::interruptWaitsForTheBatch() {
     Library lib(400);
     std::unique_ptr<QProcess> p(Start(lib.args("Someone")));
+    QVERIFY(p->waitForStarted());
     QElapsedTimer timer;
     timer.start();
     while (ReadAll(lib.files.first()) == lib.original && timer.elapsed() < 20000)
         QThread::usleep(200);
-    ::kill(p->processId(), SIGTERM);
+    QVERIFY(Signal(*p, SIGTERM));
     p->waitForFinished();
     QVERIFY(lib.countNew("Someone") > 0);
     QVERIFY(lib.leftovers().isEmpty()); // the batch under way finished before the signal acted
+}
+
+void TestSafety::killedWhileWritingInPlace_data() {
+    QTest::addColumn<bool>("begun");
+    QTest::newRow("once the patch files are durable") << false;
+    QTest::newRow("after the first write in place") << true;
+}
+
+// A run killed while it patches files in place: before the first write in place every file is
+// still old, after it one is half written; either way the next run in the folder makes every
+// file new from the patch files and removes them.
+void TestSafety::killedWhileWritingInPlace() {
+    QFETCH(bool, begun);
+    const PatchedFiles lib;
+    QVERIFY(lib.old.size() == lib.now.size() && lib.old != lib.now);
+    // Where the run stands after each of its calls to the disk, from a whole run.
+    int stop = 0;
+    {
+        FaultyIo io = lib.io();
+        const orvo::ScopedDiskIo use(io);
+        QCOMPARE(Run(lib.args()).status, 0);
+        const auto& trace = io.trace();
+        for (size_t i = 0; i < trace.size() && stop == 0; ++i)
+            if (trace[i].first == DiskCall::Write &&
+                trace[i].second.find("/.") == std::string::npos)
+                stop = begun ? int(i) + 1 : int(i);
+    }
+    QCOMPARE(lib.count(lib.now), 3);
+    QVERIFY(stop > 0);
+    lib.reset();
+    const int exit = InChild([&] {
+        FaultyIo io = lib.io();
+        io.stopAfter(stop);
+        const orvo::ScopedDiskIo use(io);
+        Run(lib.args());
+        return 0;
+    });
+    QCOMPARE(exit, kStoppedExit);
+    QCOMPARE(lib.hidden().size(), 3);
+    QCOMPARE(lib.count(lib.old), begun ? 2 : 3);
+    const RunResult next = Run(lib.args());
+    QCOMPARE(next.status, 0);
+    QCOMPARE(QString::fromStdString(next.out).count("finished writing"), 3);
+    QCOMPARE(lib.count(lib.now), 3);
+    QVERIFY(lib.hidden().isEmpty());
 }
 
 QObject* MakeSafetyTest() {

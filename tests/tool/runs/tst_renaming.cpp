@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "tests/tool/toolfixture.h"
+#include "tool/disk/rename.h"
 #include "tool/runs/renamer.h"
 
 using namespace orvotest;

@@ -1,0 +1,429 @@
+// The disk breaking under a batch of writes, through the DiskIo seam: any call failing, the
+// process stopping after any call, the power going after any call. Whatever happens, once the
+// next run has been in the folder, every file is old or new, byte for byte, and no hidden file
+// is left; a file that a failing run reports as not written is old.
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/tool/disk/faultyio.h"
+#include "tests/tool/toolfixture.h"
+#include "tool/disk/hiddennames.h"
+#include "tool/disk/messages.h"
+#include "tool/disk/patchfile.h"
+#include "tool/disk/recovery.h"
+#include "tool/disk/replacer.h"
+
+using namespace orvotest;
+using orvo::ContentRun;
+using orvo::NewContents;
+using orvo::Status;
+
+namespace {
+
+// How each file of a batch is given and which way it must be written.
+enum class Shape { Replace, Redo, Patch };
+enum class Given { InMemory, AsRuns };
+
+struct Item {
+    Shape shape;
+    Given given;
+    std::string path;
+    std::string old, head, tail, now;
+};
+
+std::string Noise(size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = char(seed >> 16);
+    }
+    return s;
+}
+
+std::string ReadFile(const std::string& path) {
+    return ReadAll(QString::fromStdString(path)).toStdString();
+}
+
+orvo::Bytes BytesOf(const std::string& s) {
+    return orvo::Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+}
+
+// A folder of files, each with its old contents on disk and the new contents to write. A file
+// to be written over in place has a second hard link, which a replacement would break.
+class Batch {
+public:
+    explicit Batch(const std::vector<std::pair<Shape, Given>>& files) {
+        QDir().mkpath(scratch_.path("music"));
+        QDir().mkpath(scratch_.path("stash"));
+        folder = scratch_.path("music").toStdString();
+        stash = scratch_.path("stash").toStdString();
+        for (const auto& [shape, given] : files) {
+            const unsigned n = unsigned(items.size());
+            Item it{shape, given, folder + "/" + std::to_string(n) + ".mp3", {}, {}, {}, {}};
+            it.old = Noise(20000 + 1000 * n, n + 1);
+            it.head = "new head " + Noise(shape == Shape::Patch ? 200 : 300, n + 50);
+            it.tail = shape == Shape::Patch ? "new tail " + Noise(90, n + 90) : "";
+            it.now = shape == Shape::Patch ? it.head + it.old.substr(it.head.size()) + it.tail
+                                           : it.head + it.old;
+            scratch_.write(QString::fromStdString(it.path.substr(folder.size() - 5)),
+                           QByteArray::fromStdString(it.old));
+            if (shape == Shape::Redo)
+                ::link(it.path.c_str(), (it.path + ".link").c_str());
+            items.push_back(std::move(it));
+        }
+    }
+
+    // Stages and commits every file in one batch; the status of each.
+    std::vector<Status> write() const {
+        std::vector<Status> statuses(items.size());
+        std::vector<size_t> staged;
+        orvo::FileReplacer replacer;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& it = items[i];
+            const orvo::Fd original(::open(it.path.c_str(), O_RDONLY | O_CLOEXEC));
+            statuses[i] = replacer.stage(it.path, contentsOf(it, original.get()));
+            if (statuses[i].ok())
+                staged.push_back(i);
+        }
+        const std::vector<Status> committed = replacer.commit();
+        for (size_t k = 0; k < staged.size(); ++k)
+            statuses[staged[k]] = committed[k];
+        return statuses;
+    }
+
+    // What is wrong with the folder once the next run has been there: empty when every file
+    // is old or new (new where `mustBeNew` says so), both names of a linked file alike, and
+    // no hidden file left.
+    std::string afterNextRun(const std::vector<int>& mustBeNew = {}) const {
+        orvo::RecoverFolder(folder, [](const std::string&) {});
+        std::string wrong;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const std::string bytes = ReadFile(items[i].path);
+            const bool isNew = bytes == items[i].now;
+            if (!isNew && bytes != items[i].old)
+                wrong += items[i].path + " is torn; ";
+            if (i < mustBeNew.size() && mustBeNew[i] && !isNew)
+                wrong += items[i].path + " is not new; ";
+            if (items[i].shape == Shape::Redo && ReadFile(items[i].path + ".link") != bytes)
+                wrong += items[i].path + " differs from its link; ";
+        }
+        for (const QString& name : QDir(QString::fromStdString(folder))
+                                       .entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (orvo::ParseHiddenName(name.toStdString()))
+                wrong += "left behind: " + name.toStdString() + "; ";
+        return wrong;
+    }
+
+    std::string folder, stash;
+    std::vector<Item> items;
+
+private:
+    static NewContents contentsOf(const Item& it, int fd) {
+        if (it.given == Given::InMemory)
+            return NewContents::Whole(BytesOf(it.now));
+        struct stat st {};
+        ::fstat(fd, &st);
+        const orvo::OriginalFile original{fd, st.st_dev, st.st_ino, uint64_t(st.st_size)};
+        std::vector<ContentRun> runs{ContentRun::OfBytes(BytesOf(it.head))};
+        if (it.shape == Shape::Patch) {
+            runs.push_back(ContentRun::OfOriginal(it.head.size(), it.old.size() - it.head.size()));
+            runs.push_back(ContentRun::OfBytes(BytesOf(it.tail)));
+        } else {
+            runs.push_back(ContentRun::OfOriginal(0, it.old.size()));
+        }
+        return NewContents::FromOriginal(original, std::move(runs));
+    }
+
+    Scratch scratch_;
+};
+
+using Files = std::vector<std::pair<Shape, Given>>;
+
+// The batches of the tables: each way of writing, from bytes in memory and from runs, and all
+// of them at once.
+void AddBatches(const std::function<void(const QString&, const Files&, Journal)>& row) {
+    const std::pair<const char*, Files> batches[] = {
+        {"replace, in memory",
+         {{Shape::Replace, Given::InMemory}, {Shape::Replace, Given::InMemory}}},
+        {"replace, runs", {{Shape::Replace, Given::AsRuns}, {Shape::Replace, Given::AsRuns}}},
+        {"redo, in memory", {{Shape::Redo, Given::InMemory}, {Shape::Redo, Given::InMemory}}},
+        {"redo, runs", {{Shape::Redo, Given::AsRuns}, {Shape::Redo, Given::AsRuns}}},
+        {"patch", {{Shape::Patch, Given::AsRuns}, {Shape::Patch, Given::AsRuns}}},
+        {"mixed",
+         {{Shape::Replace, Given::InMemory},
+          {Shape::Redo, Given::AsRuns},
+          {Shape::Patch, Given::AsRuns}}},
+    };
+    for (const auto& [name, files] : batches)
+        for (const Journal journal : {Journal::Unordered, Journal::InOrder})
+            row(QString(name) +
+                    (journal == Journal::InOrder ? ", journal in order" : ", every file flushed"),
+                files, journal);
+}
+
+// The calls a whole batch makes, after checking that it writes every file the way its shape
+// asks: a copy renamed over it, a redo file, or a patch file.
+int StepsOf(const Files& files, Journal journal) {
+    const Batch batch(files);
+    FaultyIo io(batch.folder, batch.stash, journal);
+    std::vector<Status> statuses;
+    {
+        const orvo::ScopedDiskIo use(io);
+        statuses = batch.write();
+    }
+    for (size_t i = 0; i < batch.items.size(); ++i) {
+        const Item& it = batch.items[i];
+        const std::string name = it.path.substr(batch.folder.size() + 1);
+        const std::string mark = it.shape == Shape::Patch  ? "." + name + ".orvo-patch-"
+                                 : it.shape == Shape::Redo ? "." + name + ".orvo-redo-"
+                                                           : " -> " + it.path;
+        bool seen = false;
+        for (const auto& [call, path] : io.trace())
+            seen = seen || path.find(mark) != std::string::npos;
+        if (!statuses[i].ok() || ReadFile(it.path) != it.now || !seen)
+            return -1;
+    }
+    return batch.afterNextRun().empty() ? io.steps() : -1;
+}
+
+} // namespace
+
+class TestDiskFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedCallLeavesOldOrNew_data();
+    void failedCallLeavesOldOrNew();
+    void stoppedRunIsFinishedByTheNext_data();
+    void stoppedRunIsFinishedByTheNext();
+    void powerCutLeavesOldOrNew_data();
+    void powerCutLeavesOldOrNew();
+    void patchFileIsTakenOnlyWhole_data();
+    void patchFileIsTakenOnlyWhole();
+    void damagedPatchFileIsDropped_data();
+    void damagedPatchFileIsDropped();
+    void hiddenNames_data();
+    void hiddenNames();
+};
+
+void TestDiskFaults::failedCallLeavesOldOrNew_data() {
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<Journal>("journal");
+    QTest::addColumn<int>("error");
+    AddBatches([](const QString& name, const Files& files, Journal journal) {
+        for (const int error : {EIO, ENOSPC})
+            QTest::newRow(qPrintable(name + (error == EIO ? ", EIO" : ", ENOSPC")))
+                << files << journal << error;
+    });
+}
+
+// Each call of the batch fails in turn. A file reported written is new; one reported failed is
+// old, unless the report says where its changes are kept, and then the next run makes it new.
+void TestDiskFaults::failedCallLeavesOldOrNew() {
+    QFETCH(Files, files);
+    QFETCH(Journal, journal);
+    QFETCH(int, error);
+    const int steps = StepsOf(files, journal);
+    QVERIFY(steps > 0);
+    int failedRuns = 0;
+    for (int step = 1; step <= steps; ++step) {
+        const Batch batch(files);
+        FaultyIo io(batch.folder, batch.stash, journal);
+        io.failStep(step, error);
+        std::vector<Status> statuses;
+        {
+            const orvo::ScopedDiskIo use(io);
+            statuses = batch.write();
+        }
+        const QByteArray call = NameOf(io.trace()[size_t(step - 1)].first);
+        std::vector<int> mustBeNew;
+        for (size_t i = 0; i < statuses.size(); ++i) {
+            const Status& s = statuses[i];
+            const Item& it = batch.items[i];
+            mustBeNew.push_back(s.ok() || s.kept != orvo::Kept::Nothing);
+            failedRuns += !s.ok();
+            if (s.ok() || s.kept != orvo::Kept::Nothing)
+                continue;
+            QVERIFY2(ReadFile(it.path) == it.old,
+                     qPrintable("step " + QByteArray::number(step) + " (" + call +
+                                "): " + QByteArray::fromStdString(it.path)));
+            const std::string message = orvo::MessageOf(s);
+            QVERIFY2(message.find(std::strerror(error)) != std::string::npos, message.c_str());
+        }
+        const std::string wrong = batch.afterNextRun(mustBeNew);
+        QVERIFY2(wrong.empty(), qPrintable("step " + QByteArray::number(step) + " (" + call +
+                                           "): " + QByteArray::fromStdString(wrong)));
+    }
+    QVERIFY(failedRuns > 0);
+}
+
+void TestDiskFaults::stoppedRunIsFinishedByTheNext_data() {
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<Journal>("journal");
+    AddBatches([](const QString& name, const Files& files, Journal journal) {
+        QTest::newRow(qPrintable(name)) << files << journal;
+    });
+}
+
+// The process ends after each call of the batch in turn, as a kill would end it.
+void TestDiskFaults::stoppedRunIsFinishedByTheNext() {
+    QFETCH(Files, files);
+    QFETCH(Journal, journal);
+    const int steps = StepsOf(files, journal);
+    QVERIFY(steps > 0);
+    for (int step = 1; step <= steps; ++step) {
+        const Batch batch(files);
+        const int exit = InChild([&] {
+            FaultyIo io(batch.folder, batch.stash, journal);
+            io.stopAfter(step);
+            const orvo::ScopedDiskIo use(io);
+            batch.write();
+            return 0;
+        });
+        QCOMPARE(exit, kStoppedExit);
+        const std::string wrong = batch.afterNextRun();
+        QVERIFY2(wrong.empty(), qPrintable("step " + QByteArray::number(step) + ": " +
+                                           QByteArray::fromStdString(wrong)));
+    }
+}
+
+void TestDiskFaults::powerCutLeavesOldOrNew_data() {
+    stoppedRunIsFinishedByTheNext_data();
+}
+
+// The power goes after each call of the batch in turn: what was not durable is lost.
+void TestDiskFaults::powerCutLeavesOldOrNew() {
+    QFETCH(Files, files);
+    QFETCH(Journal, journal);
+    const int steps = StepsOf(files, journal);
+    QVERIFY(steps > 0);
+    for (int step = 1; step <= steps; ++step) {
+        const Batch batch(files);
+        const int exit = InChild([&] {
+            FaultyIo io(batch.folder, batch.stash, journal);
+            io.cutAfter(step);
+            const orvo::ScopedDiskIo use(io);
+            batch.write();
+            return 0;
+        });
+        QCOMPARE(exit, kCutExit);
+        const std::string wrong = batch.afterNextRun();
+        QVERIFY2(wrong.empty(), qPrintable("step " + QByteArray::number(step) + ": " +
+                                           QByteArray::fromStdString(wrong)));
+    }
+}
+
+namespace {
+
+orvo::Patch SamplePatch() {
+    orvo::Patch p;
+    p.inode = 0x1234;
+    p.oldSize = 5000;
+    p.newSize = 5100;
+    p.regions = {{0, "a new head"}, {5000, std::string(100, 't')}};
+    return p;
+}
+
+} // namespace
+
+// A patch file counts only when it is whole, is the one of that file, and stays within it.
+void TestDiskFaults::patchFileIsTakenOnlyWhole_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("taken");
+    const std::string whole = orvo::EncodePatch(SamplePatch());
+    std::string flipped = whole;
+    flipped[whole.size() / 2] ^= 0x20; // in the runs: only the checksum tells
+    orvo::Patch other = SamplePatch();
+    other.inode = 0x1235;
+    orvo::Patch past = SamplePatch();
+    past.regions.push_back({5095, "123456"});
+    orvo::Patch wraps = SamplePatch();
+    wraps.regions.push_back({UINT64_MAX - 2, "12345"}); // offset + length wraps to 2
+    QTest::newRow("whole") << QByteArray::fromStdString(whole) << true;
+    QTest::newRow("cut short") << QByteArray::fromStdString(whole.substr(0, whole.size() - 1))
+                               << false;
+    QTest::newRow("a byte changed") << QByteArray::fromStdString(flipped) << false;
+    QTest::newRow("another file's") << QByteArray::fromStdString(orvo::EncodePatch(other)) << false;
+    QTest::newRow("a run past the end")
+        << QByteArray::fromStdString(orvo::EncodePatch(past)) << false;
+    QTest::newRow("a run that wraps")
+        << QByteArray::fromStdString(orvo::EncodePatch(wraps)) << false;
+}
+
+void TestDiskFaults::patchFileIsTakenOnlyWhole() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, taken);
+    const std::optional<orvo::Patch> patch = orvo::DecodePatch(text.toStdString(), 0x1234);
+    QCOMPARE(patch.has_value(), taken);
+    if (taken) {
+        QCOMPARE(patch->regions.size(), size_t(2));
+        QCOMPARE(patch->regions[1].bytes, std::string(100, 't'));
+        QCOMPARE(patch->newSize, uint64_t(5100));
+    }
+}
+
+void TestDiskFaults::damagedPatchFileIsDropped_data() {
+    QTest::addColumn<int>("damage");
+    QTest::newRow("a byte of its runs changed") << 0;
+    QTest::newRow("another file's inode inside") << 1;
+}
+
+// Left by a killed run, a damaged patch file is dropped by the next one and its file is left
+// as it is: it was never durable, so nothing had been written.
+void TestDiskFaults::damagedPatchFileIsDropped() {
+    QFETCH(int, damage);
+    const Batch batch({{Shape::Patch, Given::AsRuns}});
+    const Item& it = batch.items[0];
+    struct stat st {};
+    ::stat(it.path.c_str(), &st);
+    orvo::Patch patch;
+    patch.inode = st.st_ino + (damage == 1 ? 1 : 0);
+    patch.oldSize = patch.newSize = it.old.size();
+    patch.regions = {{0, std::string(it.head.size(), 'x')}};
+    std::string text = orvo::EncodePatch(patch);
+    if (damage == 0)
+        text[text.size() - 20] ^= 0x01;
+    const std::string name = orvo::HiddenPrefix(it.path, {orvo::HiddenKind::Patch, st.st_ino});
+    QFile f(QString::fromStdString(name + "Abc123"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(text));
+    f.close();
+    QCOMPARE(batch.afterNextRun(), std::string());
+    QCOMPARE(ReadFile(it.path), it.old);
+}
+
+// The hidden files' names are part of what a later run reads: they never change.
+void TestDiskFaults::hiddenNames_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("copy") << int(orvo::HiddenKind::Copy) << "dir/.song.mp3.orvo-";
+    QTest::newRow("redo") << int(orvo::HiddenKind::Redo) << "dir/.song.mp3.orvo-redo-2a-";
+    QTest::newRow("patch") << int(orvo::HiddenKind::Patch) << "dir/.song.mp3.orvo-patch-2a-";
+}
+
+void TestDiskFaults::hiddenNames() {
+    QFETCH(int, kind);
+    QFETCH(QString, prefix);
+    const orvo::HiddenName hidden{orvo::HiddenKind(kind), ino_t(kind == 0 ? 0 : 0x2a)};
+    QCOMPARE(QString::fromStdString(orvo::HiddenPrefix("dir/song.mp3", hidden)), prefix);
+    const auto parsed = orvo::ParseHiddenName(prefix.mid(4).toStdString() + "Ab12cD");
+    QVERIFY(parsed);
+    QCOMPARE(int(parsed->kind), kind);
+    QCOMPARE(parsed->inode, hidden.inode);
+    for (const char* other : {".notes.orvo-x", "song.mp3.orvo-Ab12cD", ".song.orvo-redo-2A-Ab12cD",
+                              ".song.orvo-patch--Ab12cD", ".song.mp3.orvo-Ab12c!"})
+        QVERIFY2(!orvo::ParseHiddenName(other), other);
+}
+
+QObject* MakeDiskFaultTest() {
+    return new TestDiskFaults;
+}
+
+#include "tst_diskfaults.moc"

@@ -1,0 +1,120 @@
+#include "tool/disk/diskio.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "tool/base/fileio.h"
+
+namespace orvo {
+
+namespace {
+
+SystemIo gSystemIo;
+DiskIo* gDiskIo = &gSystemIo;
+
+// Whether the ext2/3/4 file system on `device` journals with its data in order: the driver
+// lists "data=ordered" or "data=journal" among the options of such a mount, and nothing of the
+// kind without a journal.
+bool ExtJournalsInOrder(dev_t device) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(device), minor(device));
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    const std::string path(target, size_t(n));
+    std::ifstream options("/proc/fs/ext4/" + path.substr(path.rfind('/') + 1) + "/options");
+    for (std::string line; std::getline(options, line);)
+        if (line == "data=ordered" || line == "data=journal")
+            return true;
+    return false;
+}
+
+} // namespace
+
+Fd SystemIo::openAt(int dir, const std::string& path, int flags, mode_t mode) {
+    return Fd(::openat(dir, path.c_str(), flags, mode));
+}
+
+Fd SystemIo::makeTemp(std::string& pattern) {
+    return Fd(::mkostemp(pattern.data(), O_CLOEXEC));
+}
+
+bool SystemIo::writeAt(int fd, const char* data, size_t size, off_t at) {
+    return WriteAllAt(fd, data, size, at);
+}
+
+bool SystemIo::copyRange(int in, off_t from, int out, off_t at, uint64_t length) {
+    return CopyRange(in, from, out, at, length);
+}
+
+bool SystemIo::truncate(int fd, off_t size) {
+    return ::ftruncate(fd, size) == 0;
+}
+
+bool SystemIo::reserve(int fd, off_t size) {
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 || errno == EOPNOTSUPP;
+}
+
+bool SystemIo::dataSync(int fd) {
+    return ::fdatasync(fd) == 0;
+}
+
+bool SystemIo::syncRange(int fd, unsigned flags) {
+    return ::sync_file_range(fd, 0, 0, flags) == 0;
+}
+
+bool SystemIo::syncFolder(const std::string& folder) {
+    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir && ::fsync(dir.get()) == 0;
+}
+
+bool SystemIo::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool SystemIo::renameNoReplace(const std::string& from, const std::string& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool SystemIo::link(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+bool SystemIo::unlinkAt(int dir, const std::string& path) {
+    return ::unlinkat(dir, path.c_str(), 0) == 0;
+}
+
+bool SystemIo::journalsInOrder(int fd) {
+    struct statfs fs;
+    struct stat st;
+    if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0)
+        return false;
+    if (fs.f_type == XFS_SUPER_MAGIC)
+        return true;
+    return fs.f_type == EXT4_SUPER_MAGIC && ExtJournalsInOrder(st.st_dev); // also ext2 and ext3
+}
+
+DiskIo& Disk() {
+    return *gDiskIo;
+}
+
+ScopedDiskIo::ScopedDiskIo(DiskIo& io) : previous_(gDiskIo) {
+    gDiskIo = &io;
+}
+
+ScopedDiskIo::~ScopedDiskIo() {
+    gDiskIo = previous_;
+}
+
+} // namespace orvo

@@ -1,0 +1,83 @@
+// Every call by which disk/ changes what is on disk: creating, writing, flushing, renaming and
+// removing files. They all go through the process's current DiskIo, so that a test can put
+// another one in its place and make any of them fail, stop the process after one, or lose what
+// was not yet flushed, as a crash would; the real one is SystemIo.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <sys/types.h>
+
+#include "tool/base/fd.h"
+
+namespace orvo {
+
+class DiskIo {
+public:
+    virtual ~DiskIo() = default;
+
+    // openat(): a file opened to be written (or created, with O_CREAT in `flags`).
+    virtual Fd openAt(int dir, const std::string& path, int flags, mode_t mode = 0) = 0;
+    // mkostemp(): the trailing XXXXXX of `pattern` become the name of a new file.
+    virtual Fd makeTemp(std::string& pattern) = 0;
+    // The whole of `size` bytes at `at`, across short writes.
+    virtual bool writeAt(int fd, const char* data, size_t size, off_t at) = 0;
+    // `length` bytes from `from` of `in` to `at` of `out`, by the kernel where it can.
+    virtual bool copyRange(int in, off_t from, int out, off_t at, uint64_t length) = 0;
+    virtual bool truncate(int fd, off_t size) = 0;
+    // Room for `size` bytes without changing the size; a file system that cannot reserve room
+    // counts as done.
+    virtual bool reserve(int fd, off_t size) = 0;
+    virtual bool dataSync(int fd) = 0;
+    // sync_file_range() with `flags`: starts or waits for the writing of the data, and makes
+    // nothing durable on its own.
+    virtual bool syncRange(int fd, unsigned flags) = 0;
+    // fsync() of a folder: makes its entries durable.
+    virtual bool syncFolder(const std::string& folder) = 0;
+    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    // renameat2(RENAME_NOREPLACE): fails with EEXIST rather than replace `to`.
+    virtual bool renameNoReplace(const std::string& from, const std::string& to) = 0;
+    virtual bool link(const std::string& from, const std::string& to) = 0;
+    virtual bool unlinkAt(int dir, const std::string& path) = 0;
+    // Whether the file system of `fd` journals with its data in order, so that one flush of
+    // any of its files carries the data written (and waited for) before it, and every change
+    // of a folder made before it (ext3/4 with ordered or journalled data, XFS).
+    virtual bool journalsInOrder(int fd) = 0;
+};
+
+class SystemIo : public DiskIo {
+public:
+    Fd openAt(int dir, const std::string& path, int flags, mode_t mode = 0) override;
+    Fd makeTemp(std::string& pattern) override;
+    bool writeAt(int fd, const char* data, size_t size, off_t at) override;
+    bool copyRange(int in, off_t from, int out, off_t at, uint64_t length) override;
+    bool truncate(int fd, off_t size) override;
+    bool reserve(int fd, off_t size) override;
+    bool dataSync(int fd) override;
+    bool syncRange(int fd, unsigned flags) override;
+    bool syncFolder(const std::string& folder) override;
+    bool rename(const std::string& from, const std::string& to) override;
+    bool renameNoReplace(const std::string& from, const std::string& to) override;
+    bool link(const std::string& from, const std::string& to) override;
+    bool unlinkAt(int dir, const std::string& path) override;
+    bool journalsInOrder(int fd) override;
+};
+
+// The DiskIo in use: a SystemIo unless a ScopedDiskIo put another in its place.
+DiskIo& Disk();
+
+// Puts `io` in place of the current DiskIo for as long as it lives.
+class ScopedDiskIo {
+public:
+    explicit ScopedDiskIo(DiskIo& io);
+    ~ScopedDiskIo();
+    ScopedDiskIo(const ScopedDiskIo&) = delete;
+    ScopedDiskIo& operator=(const ScopedDiskIo&) = delete;
+
+private:
+    DiskIo* previous_;
+};
+
+} // namespace orvo

@@ -1,0 +1,66 @@
+#include "tool/disk/durability.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "tool/disk/diskio.h"
+
+namespace orvo {
+
+namespace {
+
+constexpr unsigned kWaitAndWrite =
+    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+
+dev_t DeviceOf(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? st.st_dev : dev_t(-1);
+}
+
+} // namespace
+
+bool FlushPolicy::journalsInOrder(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (const auto it = ordered_.find(st.st_dev); it != ordered_.end())
+        return it->second;
+    return ordered_[st.st_dev] = Disk().journalsInOrder(fd);
+}
+
+void FlushPolicy::flush(const std::vector<int>& fds, std::vector<Status>& statuses, Failure what) {
+    DiskIo& disk = Disk();
+    std::map<dev_t, size_t> lastOnDevice;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        struct stat st;
+        if (fds[i] < 0 || !statuses[i].ok())
+            continue;
+        if (::fstat(fds[i], &st) != 0)
+            statuses[i] = Status::Of(what);
+        else if (!journalsInOrder(fds[i])) {
+            if (!disk.dataSync(fds[i]))
+                statuses[i] = Status::Of(what);
+        } else if (!disk.syncRange(fds[i], kWaitAndWrite))
+            statuses[i] = Status::Of(what);
+        else
+            lastOnDevice[st.st_dev] = i;
+    }
+    for (const auto& [device, last] : lastOnDevice) {
+        if (disk.dataSync(fds[last]))
+            continue;
+        const Status failed = Status::Of(what);
+        for (size_t k = 0; k < fds.size(); ++k) // then none of them is known to be safe
+            if (fds[k] >= 0 && DeviceOf(fds[k]) == device)
+                statuses[k] = failed;
+    }
+}
+
+void StartWriting(int fd) {
+    Disk().syncRange(fd, SYNC_FILE_RANGE_WRITE);
+}
+
+void SyncFolder(const std::string& folder) {
+    Disk().syncFolder(folder);
+}
+
+} // namespace orvo

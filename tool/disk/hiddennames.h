@@ -1,0 +1,35 @@
+// The names of the hidden files that orvo keeps beside a file while it changes it, made and read
+// in this one place. Each is named after the file it belongs to and ends in six random letters
+// or digits:
+// - ".NAME.orvo-XXXXXX": a copy, the new contents of NAME, renamed over it once durable.
+// - ".NAME.orvo-redo-INODE-XXXXXX": the whole new contents of the file with that inode (hex) in
+//   the same folder, made durable before that file is written in place.
+// - ".NAME.orvo-patch-INODE-XXXXXX": the new runs of bytes of that file (disk/patchfile.h),
+//   made durable before they are written in place.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace orvo {
+
+enum class HiddenKind { Copy, Redo, Patch };
+
+struct HiddenName {
+    HiddenKind kind = HiddenKind::Copy;
+    ino_t inode = 0; // of the file a redo or patch file belongs to
+};
+
+// "folder/.NAME.orvo-" and so on: the start of a hidden file's name for `target`, to be ended by
+// six random characters. Long names are shortened to stay within 255 bytes.
+std::string HiddenPrefix(const std::string& target, const HiddenName& hidden);
+
+// Six random letters and digits, to end a prefix with.
+std::string RandomEnding();
+
+// What a folder entry's name says it is; nothing for a name that is not one of these.
+std::optional<HiddenName> ParseHiddenName(const std::string& name);
+
+} // namespace orvo
