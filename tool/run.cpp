@@ -1,63 +1,93 @@
 #include "tool/run.h"
 
+#include <optional>
+
 #include "tool/cli/cmdline.h"
 #include "tool/cli/console.h"
 #include "tool/cli/inputs.h"
 #include "tool/cli/jobclaim.h"
 #include "tool/runs/playlist.h"
 #include "tool/runs/renamer.h"
+#include "tool/runs/showrun.h"
 #include "tool/runs/tagrun.h"
 
+// A run is one pipeline: the words of the command line (with the @-files read), the options they
+// give, the files the inputs give, and the run of the chosen mode over those files.
 namespace orvo {
 
-int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Console console(out, err);
+namespace {
+
+constexpr int kAllWell = 0, kSomeFailed = 1, kUsageError = 2;
+
+// The options to run with; nothing, with `status` set, when the command line ends the run
+// (help, version, or a usage error, which changes nothing).
+std::optional<Options> ReadCommandLine(const std::vector<std::string>& args, Console& console,
+                                       int& status) {
     std::vector<std::string> words;
     std::string error;
     const bool expanded = ExpandArgumentFiles(args, words, error);
     ReleaseJobClaim(); // the job files are read: the front end may write the next job's
+    status = kUsageError;
     if (!expanded) {
         console.usageError(error);
-        return 2;
+        return std::nullopt;
     }
-    const ParseResult parsed = ParseCommandLine(words);
-    const Options& o = parsed.options;
-    if (o.help) {
-        out << HelpText();
-        return 0;
-    }
-    if (o.version) {
-        out << VersionText() << '\n';
-        return 0;
+    ParseResult parsed = ParseCommandLine(words);
+    status = kAllWell;
+    if (parsed.options.help || parsed.options.version) {
+        console.out() << (parsed.options.help ? std::string(HelpText()) : VersionText() + '\n');
+        return std::nullopt;
     }
     if (!parsed.error.empty()) {
         console.usageError(parsed.error);
-        return 2;
+        status = kUsageError;
+        return std::nullopt;
     }
+    return std::move(parsed.options);
+}
+
+std::vector<std::string> ListFiles(const Options& o, Console& console) {
     const InputList inputs = CollectInputs(o.inputs, o.recursive);
     for (const InputFailure& failure : inputs.failures)
         console.fail(failure.path, failure.reason);
     // Not a failure: the file is handled, once, under its first name.
     for (const InputRepeat& repeat : inputs.repeats)
-        out << repeat.path << ": the same file as " << repeat.first << ", left out\n";
+        console.out() << repeat.path << ": the same file as " << repeat.first << ", left out\n";
+    return inputs.files;
+}
+
+void RunMode(const std::vector<std::string>& files, const Options& o, const WritePolicy& policy,
+             Console& console) {
     switch (o.mode) {
     case Mode::Show:
-        ShowTags(inputs.files, console);
+        ShowTags(files, console);
         break;
     case Mode::Tag:
     case Mode::Remove:
     case Mode::RemoveId3v2:
-        WriteTags(inputs.files, o, console);
+        WriteTags(files, o, policy, console);
         break;
     case Mode::Rename:
-        RenameFiles(inputs.files, o, console);
+        RenameFiles(files, o, console);
         break;
     case Mode::Playlist:
-        MakePlaylists(inputs.files, o, console);
+        MakePlaylists(files, o, console);
         break;
     }
+}
+
+} // namespace
+
+int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const WritePolicy& policy) {
+    Console console(out, err);
+    int status = kAllWell;
+    const std::optional<Options> options = ReadCommandLine(args, console, status);
+    if (!options)
+        return status;
+    RunMode(ListFiles(*options, console), *options, policy, console);
     out.flush();
-    return console.failures() > 0 ? 1 : 0;
+    return console.failures() > 0 ? kSomeFailed : kAllWell;
 }
 
 } // namespace orvo

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tool/runs/writepolicy.h"
+
 namespace orvo {
 
 // Exit statuses: 0 all went well, 1 some file failed, 2 a usage error changed nothing.
-int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            const WritePolicy& policy = {});
 
 } // namespace orvo

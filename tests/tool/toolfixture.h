@@ -32,13 +32,24 @@ struct RunResult {
     std::string err;
 };
 
+// The write policy of the runs in this process: the tests lower the in-memory limit to send
+// small files through pieces.
+inline orvo::WritePolicy& TestPolicy() {
+    static orvo::WritePolicy policy;
+    return policy;
+}
+
+inline void SetInMemoryLimit(long long bytes) {
+    TestPolicy().inMemoryLimit = uint64_t(bytes);
+}
+
 inline RunResult Run(const QStringList& args) {
     std::vector<std::string> words;
     for (const QString& a : args)
         words.push_back(a.toStdString());
     std::ostringstream out, err;
     RunResult r;
-    r.status = orvo::RunOrvo(words, out, err);
+    r.status = orvo::RunOrvo(words, out, err, TestPolicy());
     r.out = out.str();
     r.err = err.str();
     return r;

@@ -36,8 +36,8 @@ QByteArray FromTag(const TagLib::ByteVector& v) {
 // Runs orvo on files changed in memory, or on copies as files too large for memory are.
 class WritePath {
 public:
-    explicit WritePath(bool onCopy) { orvo::SetInMemoryLimit(onCopy ? 0 : kDefault); }
-    ~WritePath() { orvo::SetInMemoryLimit(kDefault); }
+    explicit WritePath(bool onCopy) { orvotest::SetInMemoryLimit(onCopy ? 0 : kDefault); }
+    ~WritePath() { orvotest::SetInMemoryLimit(kDefault); }
 
 private:
     static constexpr long long kDefault = 1LL << 20;

@@ -26,8 +26,8 @@ constexpr long long kDefaultLimit = 1LL << 20;
 // Sets which way files are changed for as long as it lives.
 class WritePath {
 public:
-    explicit WritePath(bool pieces) { orvo::SetInMemoryLimit(pieces ? 0 : 1LL << 40); }
-    ~WritePath() { orvo::SetInMemoryLimit(kDefaultLimit); }
+    explicit WritePath(bool pieces) { orvotest::SetInMemoryLimit(pieces ? 0 : 1LL << 40); }
+    ~WritePath() { orvotest::SetInMemoryLimit(kDefaultLimit); }
 };
 
 QByteArray FromVector(const TagLib::ByteVector& v) {

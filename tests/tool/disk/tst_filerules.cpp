@@ -186,7 +186,7 @@ void TestFileRules::hardLinksShareTheNewTags_data() {
 
 void TestFileRules::hardLinksShareTheNewTags() {
     QFETCH(long long, inMemoryLimit);
-    orvo::SetInMemoryLimit(inMemoryLimit);
+    orvotest::SetInMemoryLimit(inMemoryLimit);
     Scratch s;
     const QString f = s.add("mp3", "album/song.mp3");
     QDir().mkpath(s.path("elsewhere"));
@@ -194,7 +194,7 @@ void TestFileRules::hardLinksShareTheNewTags() {
     QVERIFY(::link(f.toLocal8Bit().constData(), other.toLocal8Bit().constData()) == 0);
     const ino_t inode = StatOf(f).st_ino;
     const RunResult r = Run({"--title", "Linked", f});
-    orvo::SetInMemoryLimit(1LL << 20);
+    orvotest::SetInMemoryLimit(1LL << 20);
     QCOMPARE(r.status, 0);
     QCOMPARE(TagField(other, "TITLE"), QString("Linked"));
     QCOMPARE(StatOf(f).st_ino, inode);

@@ -242,7 +242,7 @@ void TestTagging::largeFileIsChangedOnACopy() {
     Scratch s;
     const QString f = s.add("flac", "big.flac");
     const QByteArray before = ReadAll(f);
-    orvo::SetInMemoryLimit(0);
+    orvotest::SetInMemoryLimit(0);
     const RunResult test = Run({"--title", "Large", "--test", f});
     const QByteArray afterTest = ReadAll(f);
     const RunResult r = Run({"--title", "Large", f});
@@ -251,7 +251,7 @@ void TestTagging::largeFileIsChangedOnACopy() {
     const RunResult again = Run({"--title", "Large", f}); // nothing left to change
     const QByteArray afterAgain = ReadAll(f);
     const RunResult removal = Run({"--remove", f});
-    orvo::SetInMemoryLimit(1LL << 20);
+    orvotest::SetInMemoryLimit(1LL << 20);
     QVERIFY2(test.out.find("title: \"\" -> \"Large\"") != std::string::npos, test.out.c_str());
     QCOMPARE(afterTest, before);
     QCOMPARE(r.status, 0);

@@ -150,9 +150,9 @@ QString CopyOf(const Scratch& s, const QString& file) {
 // the file before and after, while that of the usual MP3 file is found from its bytes: both
 // must tell the same.
 RunResult RunAsLarge(const QStringList& args) {
-    orvo::SetInMemoryLimit(0);
+    orvotest::SetInMemoryLimit(0);
     const RunResult r = Run(args);
-    orvo::SetInMemoryLimit(1LL << 20);
+    orvotest::SetInMemoryLimit(1LL << 20);
     return r;
 }
 

@@ -1,0 +1,243 @@
+#include "tool/runs/tagstep.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <taglib/tfile.h>
+
+#include "tool/audio/guard.h"
+#include "tool/base/fd.h"
+#include "tool/contents/mappedfile.h"
+#include "tool/contents/piecestream.h"
+#include "tool/tags/audiofile.h"
+#include "tool/tags/tagdiff.h"
+
+namespace orvo {
+
+namespace {
+
+constexpr const char* kUnreadable =
+    "TagLib cannot read back the tags it wrote; the file is left as it was";
+
+bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    data.resize(static_cast<unsigned int>(st.st_size));
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    const int err = errno;
+    ::close(fd);
+    if (done != data.size()) {
+        error = std::string("cannot read the file: ") + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+Bytes BytesOf(const TagLib::ByteVector& v) {
+    return Bytes(reinterpret_cast<const unsigned char*>(v.data()), v.size());
+}
+
+// A change that would alter the audio is refused, whatever TagLib made of the tags: the audio
+// is found in the old and in the new bytes and compared.
+bool AudioIntactInBytes(AudioLayout layout, Bytes before, Bytes after, FileReport& r) {
+    const AudioVerdict verdict = CompareAudio(layout, before, after);
+    if (verdict == AudioVerdict::Intact)
+        return true;
+    r.error = RefusalReason(verdict);
+    return false;
+}
+
+// Whether the audio of the original lies in the new contents as it was, judged from the pieces:
+// its bounds are found without trusting a tag's size field, and the bytes inside them must be
+// runs of the original, kept in order and not cut. In place (`where` kept) they also stay
+// where they were. Ogg pages are renumbered by a change, so Ogg audio is compared by packets.
+bool AudioIntactInPieces(AudioLayout layout, Bytes original, const PieceStream& pieces,
+                         FileReport& r) {
+    if (layout == AudioLayout::Unknown) {
+        r.error = RefusalReason(AudioVerdict::NotChecked);
+        return false;
+    }
+    const AudioRanges audio = FindAudioBounds(layout, original);
+    if (!audio.found) {
+        r.error = RefusalReason(audio.sizeFieldIntoAudio ? AudioVerdict::SizeField
+                                                         : AudioVerdict::NotFound);
+        return false;
+    }
+    for (const auto& [begin, end] : audio.ranges)
+        if (!pieces.keepsRun(begin, end)) {
+            r.error = RefusalReason(audio.sizeFieldIntoAudio ? AudioVerdict::SizeField
+                                                             : AudioVerdict::Changed);
+            return false;
+        }
+    return true;
+}
+
+// The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
+NewContents ContentsOf(const PieceStream& pieces, int fd, Bytes original) {
+    OriginalFile file;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        file.device = st.st_dev;
+        file.inode = st.st_ino;
+    }
+    file.fd = fd;
+    file.size = original.size();
+    std::vector<ContentRun> runs;
+    for (const PieceRun& p : pieces.runs())
+        runs.push_back(p.bytes ? ContentRun::OfBytes(Bytes(
+                                     reinterpret_cast<const unsigned char*>(p.bytes), p.length))
+                               : ContentRun::OfOriginal(p.from, p.length));
+    return NewContents::FromOriginal(file, std::move(runs));
+}
+
+// The same padding rule as for files changed through pieces (PieceStream::alignAfterLeadingTag),
+// so that a file comes out the same whichever way it was changed.
+void AlignLeadingTag(const TagLib::ByteVector& before, TagLib::ByteVector& after, uint64_t block) {
+    const uint64_t was = Id3v2ClaimedEnd(BytesOf(before)), now = Id3v2ClaimedEnd(BytesOf(after));
+    if (now == 0 || now > after.size() || was > before.size() ||
+        after.size() - now != before.size() - was ||
+        std::memcmp(after.data() + now, before.data() + was, size_t(after.size() - now)) != 0)
+        return;
+    const unsigned int tagSize = static_cast<unsigned int>(now);
+    if (auto grown = AlignedLeadingTag(after.mid(0, tagSize), was, block))
+        after = *grown + after.mid(tagSize);
+}
+
+// Beyond the fields already told, every tag, version, field and frame that a save changed,
+// from the file as it was and as saved. What TagLib cannot read back does not replace a file.
+bool NoteSavedChanges(const AudioFile* old, const AudioFile* saved, const FieldNotes& told,
+                      FileReport& r) {
+    if (!saved) {
+        r.error = kUnreadable;
+        return false;
+    }
+    NoteTagChanges(old ? ReadTags(*old) : std::vector<TagFields>(), ReadTags(*saved), told.keys,
+                   r.notes);
+    return true;
+}
+
+} // namespace
+
+TagStep::TagStep(const TagRequest& request, const WritePolicy& policy, Stage stage)
+    : request_(request), policy_(policy), stage_(std::move(stage)) {}
+
+void TagStep::run(const std::string& target, uint64_t size, FileReport& r) const {
+    size <= policy_.inMemoryLimit ? changeInMemory(target, r) : changeByPieces(target, r);
+}
+
+bool TagStep::edit(TagLib::File& file, FieldNotes& told, FileReport& r) const {
+    if (request_.edit != TagEdit::SetFields)
+        return RemoveTags(
+            file, request_.edit == TagEdit::RemoveId3v2 ? Removal::Id3v2Only : Removal::AllTags,
+            r.error);
+    const bool done = ApplyTagChange(file, request_.change, told, r.error);
+    r.notes.insert(r.notes.end(), told.lines.begin(), told.lines.end());
+    return done;
+}
+
+// The tags that a removal takes away: all of them, or the ID3v2 tags only.
+void TagStep::noteRemoved(const std::vector<TagFields>& had, FileReport& r) const {
+    for (const TagFields& tag : had)
+        if (request_.edit == TagEdit::RemoveAll || tag.kind.rfind("ID3v2", 0) == 0)
+            r.notes.push_back("removed: " + tag.kind +
+                              (tag.kind.size() > 4 && tag.kind.ends_with(" tag") ? "" : " tag"));
+}
+
+void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
+    TagLib::ByteVector before;
+    if (!ReadWholeFile(target, before, r.error))
+        return;
+    auto audio = AudioFile::Open(MemoryStream(target, before), Read::Tags, r.error);
+    if (!audio)
+        return;
+    const std::vector<TagFields> had =
+        request_.edit == TagEdit::SetFields ? std::vector<TagFields>() : ReadTags(*audio);
+    FieldNotes told;
+    if (!edit(audio->file(), told, r))
+        return;
+    TagLib::ByteVector after = audio->memoryData();
+    if (before.size() >= policy_.alignFrom)
+        AlignLeadingTag(before, after, policy_.block);
+    r.changed = after != before;
+    if (!r.changed || !AudioIntactInBytes(audio->layout(), BytesOf(before), BytesOf(after), r))
+        return;
+    if (request_.edit != TagEdit::SetFields) {
+        noteRemoved(had, r);
+    } else if (auto quick = QuickTagChanges(before, after, told.keys)) {
+        r.notes.insert(r.notes.end(), quick->begin(), quick->end());
+    } else {
+        std::string error;
+        const auto old = AudioFile::Open(MemoryStream(target, before), Read::Tags, error);
+        const auto saved = AudioFile::Open(MemoryStream(target, after), Read::Tags, error);
+        if (!NoteSavedChanges(old.get(), saved.get(), told, r))
+            return;
+    }
+    stage_(NewContents::Whole(BytesOf(after)));
+}
+
+// Files past the in-memory limit are edited through pieces over the mapped original, so that
+// only what changes is written: the replacer writes the new runs in place or copies the
+// unchanged runs into a new file by the kernel.
+void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
+    const Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        r.error = std::strerror(errno);
+        return;
+    }
+    const MappedFile original(fd.get());
+    if (!original.ok()) {
+        r.error = original.error();
+        return;
+    }
+    auto owned = std::make_unique<PieceStream>(original.bytes(), target);
+    PieceStream& pieces = *owned;
+    auto audio = AudioFile::Open(std::move(owned), Read::Tags, r.error);
+    if (!audio)
+        return;
+    const std::vector<TagFields> had = ReadTags(*audio);
+    FieldNotes told;
+    if (!edit(audio->file(), told, r) || !(r.changed = !pieces.unchanged()))
+        return;
+    if (original.bytes().size() >= policy_.alignFrom)
+        pieces.alignAfterLeadingTag(policy_.block);
+    const AudioLayout layout = audio->layout();
+    bool keep = layout == AudioLayout::Ogg
+                    ? AudioIntactInBytes(layout, original.bytes(), BytesOf(pieces.contents()), r)
+                    : AudioIntactInPieces(layout, original.bytes(), pieces, r);
+    if (keep && request_.edit != TagEdit::SetFields) {
+        noteRemoved(had, r);
+    } else if (keep) {
+        std::string error;
+        const auto saved =
+            AudioFile::Open(std::make_unique<PieceStream>(pieces), Read::Tags, error);
+        if (!saved)
+            r.error = kUnreadable;
+        else
+            NoteTagChanges(had, ReadTags(*saved), told.keys, r.notes);
+        keep = saved != nullptr;
+    }
+    if (keep)
+        stage_(ContentsOf(pieces, fd.get(), original.bytes()));
+}
+
+} // namespace orvo
