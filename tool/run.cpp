@@ -47,7 +47,8 @@ std::optional<Options> ReadCommandLine(const std::vector<std::string>& args, Con
 }
 
 std::vector<std::string> ListFiles(const Options& o, Console& console) {
-    const InputList inputs = CollectInputs(o.inputs, o.recursive);
+    const InputList inputs =
+        CollectInputs(o.inputs, o.recursive ? FolderDepth::WithSubfolders : FolderDepth::OwnFiles);
     for (const InputFailure& failure : inputs.failures)
         console.fail(failure.path, failure.reason);
     // Not a failure: the file is handled, once, under its first name.

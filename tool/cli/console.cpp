@@ -17,7 +17,8 @@ void Console::usageError(const std::string& message) {
     err_.flush();
 }
 
-std::string SummaryLine(const Tally& t, bool test, const char* noun) {
+std::string SummaryLine(const Tally& t, RunEffect effect, const char* noun) {
+    const bool test = effect == RunEffect::TestOnly;
     const int total = t.changed + t.unchanged + t.failed;
     std::string line = std::to_string(total) + " " + noun + (total == 1 ? "" : "s") + ": ";
     line += std::to_string(t.changed) + (test ? " would change, " : " changed, ");

@@ -31,7 +31,13 @@ struct Tally {
     int failed = 0;
 };
 
+// Whether a run writes what it changes, or only tells what it would change (--test).
+enum class RunEffect { Write, TestOnly };
+inline RunEffect EffectOf(bool test) {
+    return test ? RunEffect::TestOnly : RunEffect::Write;
+}
+
 // "3 files: 1 changed, 1 unchanged, 1 failed", or in test mode "... 1 would change ...".
-std::string SummaryLine(const Tally& tally, bool test, const char* noun = "file");
+std::string SummaryLine(const Tally& tally, RunEffect effect, const char* noun = "file");
 
 } // namespace orvo

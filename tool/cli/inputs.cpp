@@ -36,7 +36,7 @@ FileId IdOf(const struct stat& st) {
 
 class Collector {
 public:
-    Collector(InputList& list, bool recursive) : list_(list), recursive_(recursive) {}
+    Collector(InputList& list, FolderDepth depth) : list_(list), depth_(depth) {}
 
     void addFile(const std::string& path, const struct stat& st) {
         const auto [it, fresh] = files_.emplace(IdOf(st), list_.files.size());
@@ -76,7 +76,7 @@ public:
                 continue;
             if (S_ISREG(entry.st_mode) && HasAudioExtension(name))
                 files.emplace_back(name, entry);
-            else if (S_ISDIR(entry.st_mode) && recursive_)
+            else if (S_ISDIR(entry.st_mode) && depth_ == FolderDepth::WithSubfolders)
                 folders.push_back(name);
         }
         std::sort(files.begin(), files.end(),
@@ -102,7 +102,7 @@ public:
 
 private:
     InputList& list_;
-    bool recursive_;
+    FolderDepth depth_;
     std::map<FileId, size_t> files_; // index in list_.files
     std::set<FileId> folders_;
 };
@@ -121,9 +121,9 @@ bool HasAudioExtension(const std::string& path) {
     return std::find(exts.begin(), exts.end(), ext) != exts.end();
 }
 
-InputList CollectInputs(const std::vector<std::string>& inputs, bool recursive) {
+InputList CollectInputs(const std::vector<std::string>& inputs, FolderDepth depth) {
     InputList list;
-    Collector collector(list, recursive);
+    Collector collector(list, depth);
     for (const std::string& input : inputs) {
         struct stat st;
         if (::stat(input.c_str(), &st) != 0) {

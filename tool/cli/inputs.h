@@ -29,11 +29,14 @@ struct InputList {
     std::vector<InputRepeat> repeats;
 };
 
+// How deep a folder given as an input is read.
+enum class FolderDepth { OwnFiles, WithSubfolders };
+
 // A named file is taken whatever its extension; a folder gives its audio files, with
-// `recursive` those of its subfolders too (after its own files, each subfolder in name order).
+// WithSubfolders those of its subfolders too (after its own files, each subfolder in name order).
 // Linked folders inside a folder are not entered; a folder named directly is read even through
 // a link. Each file (device and inode) is taken once, under the first name it comes by, and each
 // folder is read once.
-InputList CollectInputs(const std::vector<std::string>& inputs, bool recursive);
+InputList CollectInputs(const std::vector<std::string>& inputs, FolderDepth depth);
 
 } // namespace orvo

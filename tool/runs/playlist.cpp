@@ -329,7 +329,7 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
                 out << "  " << PlaylistEntry(p.folder, e->path) << '\n';
         ++tally_.changed;
     }
-    console_.out() << SummaryLine(tally_, o_.test, "playlist");
+    console_.out() << SummaryLine(tally_, EffectOf(o_.test), "playlist");
     if (failedFiles_ > 0)
         console_.out() << "; " << failedFiles_ << (failedFiles_ == 1 ? " file" : " files")
                        << " failed";

@@ -39,7 +39,7 @@ public:
             parser_.emplace(o.oldScheme);
     }
     void process(const std::string& path);
-    void finish() { console_.out() << SummaryLine(tally_, o_.test) << '\n'; }
+    void finish() { console_.out() << SummaryLine(tally_, EffectOf(o_.test)) << '\n'; }
 
 private:
     bool fields(const std::string& path, Fields& out, std::string& error);

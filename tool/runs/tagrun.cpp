@@ -158,7 +158,7 @@ void TagWriter::print(const FileReport& r, const std::string& commitError) {
 void TagWriter::finish() {
     flush();
     replacer_.syncFolders();
-    console_.out() << SummaryLine(tally_, o_.test) << '\n';
+    console_.out() << SummaryLine(tally_, EffectOf(o_.test)) << '\n';
 }
 
 } // namespace

@@ -52,7 +52,7 @@ void TestInputs::recursionStaysInside() {
     std::vector<std::string> words;
     for (const QString& input : inputs)
         words.push_back(input.toStdString());
-    const orvo::InputList list = orvo::CollectInputs(words, true);
+    const orvo::InputList list = orvo::CollectInputs(words, orvo::FolderDepth::WithSubfolders);
     QStringList got;
     for (const std::string& f : list.files)
         got << QString::fromStdString(f);
