@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+QObject* MakeBytesTest();
 QObject* MakeCommandLineTest();
 QObject* MakeSchemeTest();
 QObject* MakeInputTest();
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     std::vector<std::unique_ptr<QObject>> tests;
     for (auto make : {
+             MakeBytesTest,
              MakeCommandLineTest,
              MakeSchemeTest,
              MakeInputTest,
