@@ -11,25 +11,6 @@ namespace {
 
 constexpr size_t kNone = size_t(-1);
 
-uint32_t Be24(const unsigned char* p) {
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-uint32_t Be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | Be24(p + 1);
-}
-uint64_t Be64(const unsigned char* p) {
-    return uint64_t(Be32(p)) << 32 | Be32(p + 4);
-}
-uint16_t Le16(const unsigned char* p) {
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t Le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint64_t Le64(const unsigned char* p) {
-    return uint64_t(Le32(p + 4)) << 32 | Le32(p);
-}
-
 bool At(Bytes d, size_t pos, const char* text, size_t n) {
     return pos <= d.size() && d.size() - pos >= n && std::memcmp(d.data() + pos, text, n) == 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tool/base/bytes.h"
+
 namespace orvo {
 
 PieceStream::PieceStream(Bytes original, std::string name)
@@ -225,9 +227,7 @@ std::optional<TagLib::ByteVector> AlignedLeadingTag(const TagLib::ByteVector& ta
         return std::nullopt;
     TagLib::ByteVector grown = tag;
     grown.resize(static_cast<unsigned int>(tagSize + pad), '\0');
-    const uint32_t size = uint32_t(claimed + pad);
-    for (int i = 0; i < 4; ++i)
-        grown[9 - i] = char((size >> (7 * i)) & 0x7f);
+    PutSynchsafe28(reinterpret_cast<unsigned char*>(grown.data()) + 6, uint32_t(claimed + pad));
     return grown;
 }
 

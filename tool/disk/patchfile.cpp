@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tool/base/bytes.h"
 #include "tool/disk/diskio.h"
 
 namespace orvo {
@@ -27,24 +28,9 @@ uint32_t Crc32(std::string_view data) {
     return c ^ 0xFFFFFFFFu;
 }
 
-void PutNumber(std::string& out, uint64_t value) {
-    for (int i = 0; i < 8; ++i)
-        out += char((value >> (8 * i)) & 0xFF);
-}
-
-bool GetNumber(std::string_view& in, uint64_t& value) {
-    if (in.size() < 8)
-        return false;
-    value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(in[size_t(i)]);
-    in.remove_prefix(8);
-    return true;
-}
-
 bool GetRegion(std::string_view& in, uint64_t newSize, PatchRegion& r) {
     uint64_t length = 0;
-    if (!GetNumber(in, r.offset) || !GetNumber(in, length) || in.size() < length ||
+    if (!TakeLe64(in, r.offset) || !TakeLe64(in, length) || in.size() < length ||
         r.offset > newSize || length > newSize - r.offset)
         return false;
     r.bytes = std::string(in.substr(0, size_t(length)));
@@ -56,16 +42,16 @@ bool GetRegion(std::string_view& in, uint64_t newSize, PatchRegion& r) {
 
 std::string EncodePatch(const Patch& patch) {
     std::string out(kPatchMagic);
-    PutNumber(out, patch.inode);
-    PutNumber(out, patch.oldSize);
-    PutNumber(out, patch.newSize);
-    PutNumber(out, patch.regions.size());
+    AppendLe64(out, patch.inode);
+    AppendLe64(out, patch.oldSize);
+    AppendLe64(out, patch.newSize);
+    AppendLe64(out, patch.regions.size());
     for (const PatchRegion& r : patch.regions) {
-        PutNumber(out, r.offset);
-        PutNumber(out, r.bytes.size());
+        AppendLe64(out, r.offset);
+        AppendLe64(out, r.bytes.size());
         out += r.bytes;
     }
-    PutNumber(out, Crc32(out));
+    AppendLe64(out, Crc32(out));
     return out;
 }
 
@@ -74,13 +60,13 @@ std::optional<Patch> DecodePatch(std::string_view text, ino_t inode) {
         return std::nullopt;
     std::string_view crcPart = text.substr(text.size() - 8);
     uint64_t crc = 0;
-    if (!GetNumber(crcPart, crc) || crc != Crc32(text.substr(0, text.size() - 8)))
+    if (!TakeLe64(crcPart, crc) || crc != Crc32(text.substr(0, text.size() - 8)))
         return std::nullopt;
     std::string_view in = text.substr(kPatchMagic.size(), text.size() - 8 - kPatchMagic.size());
     Patch patch;
     uint64_t count = 0;
-    if (!GetNumber(in, patch.inode) || patch.inode != uint64_t(inode) ||
-        !GetNumber(in, patch.oldSize) || !GetNumber(in, patch.newSize) || !GetNumber(in, count))
+    if (!TakeLe64(in, patch.inode) || patch.inode != uint64_t(inode) ||
+        !TakeLe64(in, patch.oldSize) || !TakeLe64(in, patch.newSize) || !TakeLe64(in, count))
         return std::nullopt;
     for (uint64_t i = 0; i < count; ++i) {
         PatchRegion r;

@@ -7,6 +7,7 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/tstring.h>
 
+#include "tool/base/bytes.h"
 #include "tool/names/fields.h"
 
 namespace orvo {
@@ -84,13 +85,10 @@ unsigned char Byte(std::string_view data, size_t i) {
 
 // A size of four bytes, of seven bits each where `synchsafe`; nothing when a byte does not fit.
 std::optional<size_t> SizeAt(std::string_view data, size_t at, bool synchsafe) {
-    size_t size = 0;
-    for (size_t i = at; i < at + 4; ++i) {
-        if (synchsafe && Byte(data, i) >= 0x80)
-            return std::nullopt;
-        size = (size << (synchsafe ? 7 : 8)) | Byte(data, i);
-    }
-    return size;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + at;
+    if (synchsafe)
+        return Synchsafe28(p);
+    return Be32(p);
 }
 
 RawTag ReadRawTag(std::string_view data) {
