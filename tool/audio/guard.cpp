@@ -717,17 +717,6 @@ AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after) {
     return old.sizeFieldIntoAudio ? AudioVerdict::SizeField : AudioVerdict::Changed;
 }
 
-AudioVerdict CheckAudioBounds(AudioLayout layout, Bytes file) {
-    if (layout == AudioLayout::Unknown)
-        return AudioVerdict::NotChecked;
-    if (layout == AudioLayout::Ogg)
-        return ReadOgg(file).pages ? AudioVerdict::Intact : AudioVerdict::NotFound;
-    const AudioRanges audio = FindAudio(layout, file);
-    if (audio.sizeFieldIntoAudio)
-        return AudioVerdict::SizeField;
-    return audio.found ? AudioVerdict::Intact : AudioVerdict::NotFound;
-}
-
 const char* RefusalReason(AudioVerdict verdict) {
     switch (verdict) {
     case AudioVerdict::Intact:

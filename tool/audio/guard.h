@@ -59,10 +59,6 @@ AudioRanges FindAudioBounds(AudioLayout layout, Bytes file);
 // Compares the audio of a file before and after its tags were changed.
 AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after);
 
-// What can be told from the old bytes alone, for a test run that does not make the new ones:
-// whether the audio can be found and no tag's size field reaches into it.
-AudioVerdict CheckAudioBounds(AudioLayout layout, Bytes file);
-
 // The end of the ID3v2 tag at the start of `file` as its header claims it, footer included; 0
 // without one. A size byte TagLib cannot read counts as a size of nothing, as TagLib takes it.
 size_t Id3v2ClaimedEnd(Bytes file);

@@ -3,22 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvo {
-
-MappedFile::MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error_ = std::strerror(errno);
-        return;
-    }
-    map(fd);
-    ::close(fd);
-}
 
 MappedFile::MappedFile(int fd) {
     map(fd);

@@ -9,7 +9,6 @@ namespace orvo {
 
 class MappedFile {
 public:
-    explicit MappedFile(const std::string& path);
     // Maps the file open at `fd`, which stays the caller's.
     explicit MappedFile(int fd);
     ~MappedFile();

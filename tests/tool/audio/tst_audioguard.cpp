@@ -33,6 +33,15 @@ QByteArray FromTag(const TagLib::ByteVector& v) {
     return QByteArray(v.data(), qsizetype(v.size()));
 }
 
+// What the audio found in a file's bytes alone tells: a tag's size field reaches into the
+// audio, or the audio is there to be kept intact, or none is found.
+AudioVerdict VerdictOnBytes(AudioLayout layout, const QByteArray& bytes) {
+    const orvo::AudioRanges audio = orvo::FindAudio(layout, BytesOf(bytes));
+    if (audio.sizeFieldIntoAudio)
+        return AudioVerdict::SizeField;
+    return audio.found ? AudioVerdict::Intact : AudioVerdict::NotFound;
+}
+
 // Runs orvo on files changed in memory, or on copies as files too large for memory are.
 class WritePath {
 public:
@@ -438,7 +447,7 @@ void TestAudioGuard::believesAnApeTagOnlyWhenItsItemsFillIt_data() {
 void TestAudioGuard::believesAnApeTagOnlyWhenItsItemsFillIt() {
     QFETCH(QByteArray, bytes);
     QFETCH(AudioVerdict, verdict);
-    QCOMPARE(orvo::CheckAudioBounds(AudioLayout::MonkeysAudio, BytesOf(bytes)), verdict);
+    QCOMPARE(VerdictOnBytes(AudioLayout::MonkeysAudio, bytes), verdict);
 }
 
 void TestAudioGuard::flacFramesMustFollowTheMetadata_data() {
@@ -467,7 +476,7 @@ void TestAudioGuard::flacFramesMustFollowTheMetadata_data() {
 void TestAudioGuard::flacFramesMustFollowTheMetadata() {
     QFETCH(QByteArray, bytes);
     QFETCH(AudioVerdict, verdict);
-    QCOMPARE(orvo::CheckAudioBounds(AudioLayout::Flac, BytesOf(bytes)), verdict);
+    QCOMPARE(VerdictOnBytes(AudioLayout::Flac, bytes), verdict);
 }
 
 void TestAudioGuard::comparesOggPacketsNotPages_data() {
