@@ -59,10 +59,6 @@ AudioRanges FindAudioBounds(AudioLayout layout, Bytes file);
 // Compares the audio of a file before and after its tags were changed.
 AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after);
 
-// The end of the ID3v2 tag at the start of `file` as its header claims it, footer included; 0
-// without one. A size byte TagLib cannot read counts as a size of nothing, as TagLib takes it.
-size_t Id3v2ClaimedEnd(Bytes file);
-
 // The reason printed when a file is not written; empty for Intact.
 const char* RefusalReason(AudioVerdict verdict);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tool/audio/id3v2.h"
 #include "tool/base/bytes.h"
 
 namespace orvo {

@@ -12,6 +12,7 @@
 #include <taglib/tfile.h>
 
 #include "tool/audio/guard.h"
+#include "tool/audio/id3v2.h"
 #include "tool/base/fd.h"
 #include "tool/contents/mappedfile.h"
 #include "tool/contents/piecestream.h"

@@ -1,0 +1,195 @@
+// Ogg: the packets of each logical stream, compared but for the comment header.
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "tool/audio/families.h"
+
+namespace orvo::families {
+
+namespace {
+
+// One logical stream, read page by page. TagLib repaginates the comment header and renumbers
+// the pages after it, so the pages' bytes may change; the packets (except the comment) and
+// the granule positions of the pages that complete audio packets may not.
+struct OggStream {
+    enum class Codec { Unknown, Vorbis, Opus, Speex, Flac } codec = Codec::Unknown;
+    size_t begun = 0;              // packets begun
+    bool open = false;             // a packet is under way
+    bool skipping = false;         // the packet under way is the comment header
+    bool audio = false;            // the packet under way carries audio
+    size_t headers = 0;            // Vorbis, Opus, Speex: the header packets before the audio
+    bool flacHeaders = false;      // Ogg FLAC: metadata packets still to come
+    uint64_t length = 0;           // of the packet under way
+    Pieces bytes;                  // of the compared packets, end to end
+    std::vector<uint64_t> lengths; // of the compared packets
+    std::vector<std::pair<size_t, uint64_t>> granules; // (compared packets so far, granule)
+    std::vector<unsigned char> commentFlags;           // Ogg FLAC: "last block" of the comment
+};
+
+// Adds a segment to the compared bytes, as part of the last run where it follows that run.
+void AddPiece(Pieces& pieces, const unsigned char* data, size_t size) {
+    if (!pieces.empty() && pieces.back().data() + pieces.back().size() == data)
+        pieces.back() = Bytes(pieces.back().data(), pieces.back().size() + size);
+    else
+        pieces.emplace_back(data, size);
+}
+
+// Whether a packet whose first segment is the `n` bytes at `p` begins with `size` bytes of `text`.
+bool Begins(const unsigned char* p, size_t n, const char* text, size_t size) {
+    return n >= size && std::memcmp(p, text, size) == 0;
+}
+
+// Tells the codec from the stream's first packet, and how many header packets precede the audio.
+void BeginStream(OggStream& s, const unsigned char* p, size_t n) {
+    using Codec = OggStream::Codec;
+    s.audio = false;
+    if (Begins(p, n, "\x01vorbis", 7)) {
+        s.codec = Codec::Vorbis;
+        s.headers = 3;
+    } else if (Begins(p, n, "OpusHead", 8)) {
+        s.codec = Codec::Opus;
+        s.headers = 2;
+    } else if (Begins(p, n, "Speex   ", 8)) {
+        s.codec = Codec::Speex;
+        s.headers = 2 + (n >= 72 ? Le32(p + 68) : 0);
+    } else if (Begins(p, n, "\177FLAC", 5)) {
+        s.codec = Codec::Flac;
+        s.flacHeaders = !(n > 13 && (p[13] & 0x80)); // the STREAMINFO block's flag
+    } else if (Begins(p, n, "fLaC", 4)) {
+        s.codec = Codec::Flac;
+        s.flacHeaders = !(n > 4 && (p[4] & 0x80));
+    } else {
+        s.audio = true;
+    }
+}
+
+// Decides at a packet's first segment what the packet is.
+void BeginPacket(OggStream& s, const unsigned char* p, size_t n) {
+    using Codec = OggStream::Codec;
+    const size_t index = s.begun++;
+    s.open = true;
+    s.length = 0;
+    s.skipping = false;
+    if (index == 0) {
+        BeginStream(s, p, n);
+        return;
+    }
+    switch (s.codec) {
+    case Codec::Vorbis:
+        s.skipping = index == 1 && Begins(p, n, "\x03vorbis", 7);
+        s.audio = index >= s.headers;
+        break;
+    case Codec::Opus:
+        s.skipping = index == 1 && Begins(p, n, "OpusTags", 8);
+        s.audio = index >= s.headers;
+        break;
+    case Codec::Speex:
+        s.skipping = index == 1;
+        s.audio = index >= s.headers;
+        break;
+    case Codec::Flac:
+        // Metadata blocks, one a packet, until the one flagged last (or the first frame).
+        if (s.flacHeaders && n > 0 && !(n >= 2 && p[0] == 0xFF && (p[1] & 0xFE) == 0xF8)) {
+            s.skipping = (p[0] & 0x7F) == 4;
+            if (s.skipping)
+                s.commentFlags.push_back(p[0] & 0x80);
+            s.flacHeaders = !(p[0] & 0x80);
+            s.audio = false;
+        } else {
+            s.flacHeaders = false;
+            s.audio = true;
+        }
+        break;
+    case Codec::Unknown:
+        s.audio = true;
+        break;
+    }
+}
+
+struct OggAudio {
+    bool pages = false;
+    std::vector<OggStream> streams; // in the order they begin
+};
+
+OggAudio ReadOgg(Bytes d) {
+    OggAudio ogg;
+    std::map<uint32_t, size_t> bySerial;
+    size_t pos = 0;
+    while (d.size() - pos >= 27) {
+        if (!At(d, pos, "OggS") || d[pos + 4] != 0) {
+            pos = Find(d, pos + 1, "OggS");
+            if (pos == kNone)
+                break;
+            continue;
+        }
+        const unsigned char* page = d.data() + pos;
+        const size_t segments = page[26];
+        if (d.size() - pos < 27 + segments)
+            break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += page[27 + i];
+        if (d.size() - pos - 27 - segments < body)
+            break;
+        const uint32_t serial = Le32(page + 14);
+        auto it = bySerial.find(serial);
+        if (it == bySerial.end() || (page[5] & 2)) { // a new stream, or a chained one anew
+            it = bySerial.insert_or_assign(serial, ogg.streams.size()).first;
+            ogg.streams.emplace_back();
+        }
+        OggStream& s = ogg.streams[it->second];
+        const unsigned char* data = page + 27 + segments;
+        bool completesAudio = false;
+        for (size_t i = 0; i < segments; ++i) {
+            const size_t size = page[27 + i];
+            if (!s.open)
+                BeginPacket(s, data, size);
+            if (!s.skipping && size > 0)
+                AddPiece(s.bytes, data, size);
+            s.length += size;
+            data += size;
+            if (size < 255) {
+                if (!s.skipping) {
+                    s.lengths.push_back(s.length);
+                    completesAudio = completesAudio || s.audio;
+                }
+                s.open = false;
+            }
+        }
+        if (completesAudio)
+            s.granules.emplace_back(s.lengths.size(), Le64(page + 6));
+        ogg.pages = true;
+        pos += 27 + segments + body;
+    }
+    for (OggStream& s : ogg.streams)
+        if (s.open && !s.skipping) // a last packet never finished
+            s.lengths.push_back(s.length | uint64_t(1) << 63);
+    return ogg;
+}
+
+bool SameOgg(const OggAudio& x, const OggAudio& y) {
+    if (x.streams.size() != y.streams.size())
+        return false;
+    for (size_t i = 0; i < x.streams.size(); ++i) {
+        const OggStream& a = x.streams[i];
+        const OggStream& b = y.streams[i];
+        if (a.codec != b.codec || a.lengths != b.lengths || a.granules != b.granules ||
+            a.commentFlags != b.commentFlags || !SamePieces(a.bytes, b.bytes))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+AudioVerdict CompareOgg(Bytes before, Bytes after) {
+    const OggAudio old = ReadOgg(before);
+    if (!old.pages)
+        return AudioVerdict::NotFound;
+    return SameOgg(old, ReadOgg(after)) ? AudioVerdict::Intact : AudioVerdict::Changed;
+}
+
+} // namespace orvo::families
