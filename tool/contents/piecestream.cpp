@@ -220,7 +220,8 @@ std::optional<TagLib::ByteVector> AlignedLeadingTag(const TagLib::ByteVector& ta
     const uint64_t tagSize = tag.size();
     const Bytes bytes(reinterpret_cast<const unsigned char*>(tag.data()), tag.size());
     // The whole tag, and no footer, which would have to move.
-    if (tagSize < 10 || (tag[5] & 0x10) || Id3v2ClaimedEnd(bytes) != tagSize)
+    const std::optional<Id3v2Header> header = ReadId3v2Header(bytes);
+    if (!header || header->hasFooter() || Id3v2ClaimedEnd(bytes) != tagSize)
         return std::nullopt;
     const uint64_t claimed = tagSize - 10;
     const uint64_t pad = (audioAt % block + block - tagSize % block) % block;

@@ -7,6 +7,7 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/tstring.h>
 
+#include "tool/audio/id3v2.h"
 #include "tool/base/bytes.h"
 #include "tool/names/fields.h"
 
@@ -93,12 +94,14 @@ std::optional<size_t> SizeAt(std::string_view data, size_t at, bool synchsafe) {
 
 RawTag ReadRawTag(std::string_view data) {
     RawTag tag;
-    if (data.size() < 10 || data.substr(0, 3) != "ID3")
+    const std::optional<Id3v2Header> header =
+        ReadId3v2Header(Bytes(reinterpret_cast<const unsigned char*>(data.data()), data.size()));
+    if (!header)
         return tag;
-    tag.version = Byte(data, 3);
-    const std::optional<size_t> size = SizeAt(data, 6, true);
+    tag.version = header->version;
+    const std::optional<size_t> size = header->size;
     // Unsynchronisation, an extended header or a footer: left to TagLib.
-    tag.read = (tag.version == 3 || tag.version == 4) && Byte(data, 5) == 0 && size &&
+    tag.read = (tag.version == 3 || tag.version == 4) && header->flags == 0 && size &&
                10 + *size <= data.size();
     if (!tag.read)
         return tag;
