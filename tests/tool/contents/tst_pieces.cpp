@@ -54,6 +54,8 @@ class TestPieces : public QObject {
 
 private slots:
     void streamActsAsMemoryStream();
+    void keepsRunsOfTheOriginal_data();
+    void keepsRunsOfTheOriginal();
     void sameFileEitherWay_data();
     void sameFileEitherWay();
     void tagThatFitsIsWrittenInPlace();
@@ -116,6 +118,57 @@ void TestPieces::streamActsAsMemoryStream() {
         }
         QCOMPARE(FromVector(pieces.contents()), FromVector(*memory.data()));
     }
+}
+
+// One edit of a file of 1000 bytes, then whether the original's bytes [200, 800) (the audio, say)
+// come through as runs of the original, and whether every such run kept its place.
+void TestPieces::keepsRunsOfTheOriginal_data() {
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QByteArray>("inserted");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("inPlace");
+    const struct {
+        const char* name;
+        int at, removed;
+        const char* inserted;
+        bool kept, inPlace;
+    } rows[] = {
+        {"untouched", 0, 0, "", true, true},
+        {"split, nothing between", 500, 0, "", true, true},
+        {"moved later", 100, 0, "abc", true, false},
+        {"moved earlier", 100, 50, "", true, false},
+        {"new bytes right before", 200, 0, "abc", true, false},
+        {"new bytes right after", 800, 0, "abc", true, false},
+        {"byte before replaced", 199, 1, "x", true, true},
+        {"byte after replaced", 800, 1, "x", true, true},
+        {"file cut right after", 800, 200, "", true, true},
+        {"first byte replaced", 200, 1, "x", false, true},
+        {"last byte replaced", 799, 1, "x", false, true},
+        {"first byte removed", 200, 1, "", false, false},
+        {"last byte removed", 799, 1, "", false, false},
+        {"file cut one byte short", 799, 201, "", false, true},
+        {"split by new bytes", 500, 0, "abc", false, false},
+        {"one byte missing in the middle", 500, 1, "", false, false},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << r.at << r.removed << QByteArray(r.inserted) << r.kept << r.inPlace;
+}
+
+void TestPieces::keepsRunsOfTheOriginal() {
+    QFETCH(int, at);
+    QFETCH(int, removed);
+    QFETCH(QByteArray, inserted);
+    QByteArray original;
+    for (int i = 0; i < 1000; ++i)
+        original += char(i * 7);
+    orvo::PieceStream pieces(BytesOf(original), "a.mp3");
+    pieces.insert(TagLib::ByteVector(inserted.constData(), unsigned(inserted.size())), unsigned(at),
+                  unsigned(removed));
+    QTEST(pieces.keepsRun(200, 800), "kept");
+    QTEST(pieces.keepsOffsets(), "inPlace");
+    // The whole file comes through only where nothing was edited.
+    QCOMPARE(pieces.keepsRun(0, 1000), removed == 0 && inserted.isEmpty());
 }
 
 // Each edit, made once in memory and once through pieces, gives the same bytes and report.
