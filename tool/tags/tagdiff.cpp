@@ -84,10 +84,11 @@ unsigned char Byte(std::string_view data, size_t i) {
     return static_cast<unsigned char>(data[i]);
 }
 
-// A size of four bytes, of seven bits each where `synchsafe`; nothing when a byte does not fit.
-std::optional<size_t> SizeAt(std::string_view data, size_t at, bool synchsafe) {
+// The size in the header of a frame of a tag of `version`, four bytes from `at`: synchsafe in
+// ID3v2.4; nothing when a byte does not fit.
+std::optional<size_t> FrameSizeAt(std::string_view data, size_t at, int version) {
     const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + at;
-    if (synchsafe)
+    if (version == 4)
         return Synchsafe28(p);
     return Be32(p);
 }
@@ -108,7 +109,7 @@ RawTag ReadRawTag(std::string_view data) {
     tag.size = 10 + *size;
     size_t at = 10;
     while (at + 10 <= tag.size && data[at] != '\0') { // a zero byte begins the padding
-        const std::optional<size_t> frameSize = SizeAt(data, at + 4, tag.version == 4);
+        const std::optional<size_t> frameSize = FrameSizeAt(data, at + 4, tag.version);
         if (!frameSize || at + 10 + *frameSize > tag.size) {
             tag.read = false;
             return tag;
