@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tool/audio/guard.h"
+#include "tool/base/bytes.h"
 
 namespace orvo {
 
