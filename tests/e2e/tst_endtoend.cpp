@@ -25,9 +25,14 @@
 #include <taglib/tag.h>
 #include <taglib/tpropertymap.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace orvo;
 
@@ -41,33 +46,60 @@ const QString kFlac = QStringLiteral("music/more/03 - Other - Third.flac");
 
 // Starts a job script as the terminal would, but waits for it and keeps its output: orvo-batch
 // SCRIPT in the current folder, the program folder first in PATH, no terminal on any channel.
+// With `slowStart` set, it starts each job as a slow terminal would and returns at once: the
+// window goes on while the job starts (finishDetached() waits for them all).
 class RunningLauncher : public Launcher {
 public:
     bool Start(const QString& script, QString* error) override {
         const QString bin = qEnvironmentVariable("ORVO_BIN_DIR");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", bin + ':' + environment.value("PATH"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(QDir::currentPath());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(bin + "/orvo-batch", {script});
-        if (!process.waitForStarted()) {
-            *error = "orvo-batch could not be started: " + process.errorString();
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(QDir::currentPath());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        if (slowStart) {
+            const useconds_t delay = useconds_t(slowStart->count()) * 1000;
+            process->setChildProcessModifier([delay] { ::usleep(delay); });
+        }
+        process->start(bin + "/orvo-batch", {script});
+        if (!process->waitForStarted()) {
+            *error = "orvo-batch could not be started: " + process->errorString();
             return false;
         }
-        process.closeWriteChannel();
-        const bool finished = process.waitForFinished(120000);
-        if (!finished)
-            process.kill();
-        output += QString::fromLocal8Bit(process.readAll());
-        status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        process->closeWriteChannel();
         ++runs;
+        if (slowStart) {
+            detached.push_back(std::move(process));
+            return true;
+        }
+        output += finish(*process, status);
         return true;
+    }
+    // The output of each job started detached, in the order started.
+    QStringList finishDetached() {
+        QStringList outputs;
+        for (const auto& process : detached) {
+            int ignored = 0;
+            outputs.append(finish(*process, ignored));
+        }
+        detached.clear();
+        return outputs;
     }
     QString output;
     int status = -1;
     int runs = 0;
+    std::optional<std::chrono::milliseconds> slowStart;
+
+private:
+    static QString finish(QProcess& process, int& status) {
+        const bool finished = process.waitForFinished(120000);
+        if (!finished)
+            process.kill();
+        status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return QString::fromLocal8Bit(process.readAll());
+    }
+    std::vector<std::unique_ptr<QProcess>> detached;
 };
 
 void SetTags(const QString& path, const char* artist, const char* title, unsigned track) {
@@ -113,6 +145,8 @@ private Q_SLOTS:
     void temporaryFolderWithPercent();
     void presetEntryWithLineFeedStaysOneValue();
     void terminationDuringTheStartNotice();
+    void pressesInOneTurnRunTheirOwnJobs_data();
+    void pressesInOneTurnRunTheirOwnJobs();
 
 private:
     static void addColumns();
@@ -550,6 +584,34 @@ void TestEndToEnd::terminationDuringTheStartNotice() {
     QVERIFY(schemes.open(QIODevice::ReadOnly));
     QCOMPARE(schemes.readAll(), QByteArray("N - T\r\n"));
     QVERIFY(QFileInfo::exists(folder + "/PlayOtherOpts.cfg")); // the presets were saved too
+}
+
+// Two Go presses in one turn of the event loop, the second with other values: the second job must
+// not write over the job files before the first job's tool has read them, however slowly the
+// terminal starts, so that each job runs as it was pressed.
+void TestEndToEnd::pressesInOneTurnRunTheirOwnJobs_data() {
+    QTest::addColumn<int>("startMs");
+    QTest::newRow("terminal starts at once") << 0;
+    QTest::newRow("slow terminal") << 1500;
+}
+
+void TestEndToEnd::pressesInOneTurnRunTheirOwnJobs() {
+    QFETCH(int, startMs);
+    launcher_->slowStart = std::chrono::milliseconds(startMs);
+    useInput("files");
+    apply("chkTest");
+    apply("txtArtist=Race Artist");
+    QTest::mouseClick(window_->control<QPushButton>("cmdGo"), Qt::LeftButton);
+    apply("txtArtist=Second Artist");
+    QTest::mouseClick(window_->control<QPushButton>("cmdGo"), Qt::LeftButton);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    const QStringList outputs = launcher_->finishDetached();
+    QCOMPARE(outputs.size(), 2);
+    QVERIFY2(outputs[0].contains("-> \"Race Artist\"") && !outputs[0].contains("Second Artist"),
+             qPrintable(outputs[0]));
+    QVERIFY2(outputs[1].contains("-> \"Second Artist\"") && !outputs[1].contains("Race Artist"),
+             qPrintable(outputs[1]));
+    QVERIFY(!QFile::exists(path("tmp/Job.claim")));
 }
 
 QTEST_MAIN(TestEndToEnd)
