@@ -14,6 +14,7 @@ QObject* MakeRenamingTest();
 QObject* MakePlaylistTest();
 QObject* MakeSafetyTest();
 QObject* MakeFrontEndJobTest();
+QObject* MakeRunReportTest();
 QObject* MakeFileRulesTest();
 QObject* MakeFieldTest();
 QObject* MakeFormatTest();
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
              MakePlaylistTest,
              MakeSafetyTest,
              MakeFrontEndJobTest,
+             MakeRunReportTest,
              MakeFileRulesTest,
              MakeFieldTest,
              MakeFormatTest,

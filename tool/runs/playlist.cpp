@@ -306,6 +306,7 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         std::ostream& out = console_.out();
         if (SameContents(path, text)) {
             out << path << ": unchanged\n";
+            console_.done(path, "unchanged");
             ++tally_.unchanged;
             continue;
         }
@@ -327,13 +328,14 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         if (o_.test)
             for (const Entry* e : p.entries)
                 out << "  " << PlaylistEntry(p.folder, e->path) << '\n';
+        console_.done(path, o_.test ? "would write" : "written");
         ++tally_.changed;
     }
-    console_.out() << SummaryLine(tally_, EffectOf(o_.test), "playlist");
+    std::string line = SummaryLine(tally_, EffectOf(o_.test), "playlist");
     if (failedFiles_ > 0)
-        console_.out() << "; " << failedFiles_ << (failedFiles_ == 1 ? " file" : " files")
-                       << " failed";
-    console_.out() << '\n';
+        line += "; " + std::to_string(failedFiles_) + (failedFiles_ == 1 ? " file" : " files") +
+                " failed";
+    console_.summary(line, "playlist", EffectOf(o_.test));
 }
 
 } // namespace

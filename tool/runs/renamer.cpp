@@ -39,7 +39,9 @@ public:
             parser_.emplace(o.oldScheme);
     }
     void process(const std::string& path);
-    void finish() { console_.out() << SummaryLine(tally_, EffectOf(o_.test)) << '\n'; }
+    void finish() {
+        console_.summary(SummaryLine(tally_, EffectOf(o_.test)), "rename", EffectOf(o_.test));
+    }
 
 private:
     bool fields(const std::string& path, Fields& out, std::string& error);
@@ -125,6 +127,7 @@ void Renamer::process(const std::string& path) {
     }
     if (p.target == path) {
         console_.out() << path << ": unchanged\n";
+        console_.done(path, "unchanged");
         ++tally_.unchanged;
         return;
     }
@@ -150,6 +153,7 @@ void Renamer::process(const std::string& path) {
     freed_.insert(path);
     taken_.erase(path);
     console_.out() << path << (o_.test ? " would become " : " -> ") << p.target << '\n';
+    console_.done(path, o_.test ? "would rename" : "renamed", {}, p.target);
     ++tally_.changed;
 }
 

@@ -152,13 +152,14 @@ void TagWriter::print(const FileReport& r, const std::string& commitError) {
         out << "  " << note << '\n';
     if (changed && r.notes.empty())
         out << "  tags written again; every field reads as before\n";
+    console_.done(r.path, changed ? (o_.test ? "would change" : "changed") : "unchanged", r.notes);
     ++(changed ? tally_.changed : tally_.unchanged);
 }
 
 void TagWriter::finish() {
     flush();
     replacer_.syncFolders();
-    console_.out() << SummaryLine(tally_, EffectOf(o_.test)) << '\n';
+    console_.summary(SummaryLine(tally_, EffectOf(o_.test)), "tag", EffectOf(o_.test));
 }
 
 } // namespace
