@@ -28,6 +28,8 @@ namespace orvo {
 namespace {
 
 constexpr int kGap = 8;
+// The smallest the window is made to fit beside the main window rather than cover it.
+constexpr QSize kSmallest(320, 240);
 
 QString SecondsText(double seconds) {
     return seconds < 60 ? QStringLiteral("%1 s").arg(seconds, 0, 'f', 1)
@@ -39,18 +41,23 @@ QString SecondsText(double seconds) {
 } // namespace
 
 QRect PlaceBeside(const QRect& mainFrame, const QRect& screen, const QSize& size) {
-    const int top = qBound(screen.top(), mainFrame.top(), screen.bottom() - size.height() + 1);
-    const int left = qBound(screen.left(), mainFrame.left(), screen.right() - size.width() + 1);
-    const QRect candidates[] = {
-        {QPoint(mainFrame.right() + 1 + kGap, top), size},
-        {QPoint(mainFrame.left() - kGap - size.width(), top), size},
-        {QPoint(left, mainFrame.bottom() + 1 + kGap), size},
-        {QPoint(left, mainFrame.top() - kGap - size.height()), size},
+    // The room on each side of the main window, in the order tried.
+    const QRect rooms[] = {
+        QRect(QPoint(mainFrame.right() + 1 + kGap, screen.top()), screen.bottomRight()),
+        QRect(screen.topLeft(), QPoint(mainFrame.left() - 1 - kGap, screen.bottom())),
+        QRect(QPoint(screen.left(), mainFrame.bottom() + 1 + kGap), screen.bottomRight()),
+        QRect(screen.topLeft(), QPoint(screen.right(), mainFrame.top() - 1 - kGap)),
     };
-    for (const QRect& candidate : candidates)
-        if (screen.contains(candidate))
-            return candidate;
-    return {QPoint(screen.right() - size.width() + 1, top), size};
+    for (const QRect& room : rooms) {
+        const QSize fitted = size.boundedTo(room.size());
+        if (fitted.width() < kSmallest.width() || fitted.height() < kSmallest.height())
+            continue;
+        // Level with the main window, or as close to it as the room allows.
+        const int left = qBound(room.left(), mainFrame.left(), room.right() - fitted.width() + 1);
+        const int top = qBound(room.top(), mainFrame.top(), room.bottom() - fitted.height() + 1);
+        return {QPoint(left, top), fitted};
+    }
+    return {QPoint(screen.right() - size.width() + 1, screen.top()), size};
 }
 
 QString ResultsWindow::SettingsPath() {
@@ -148,7 +155,7 @@ void ResultsWindow::place(QWidget* mainWindow) {
         return;
     const QScreen* screen = mainWindow->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    move(PlaceBeside(mainWindow->frameGeometry(), available, size()).topLeft());
+    setGeometry(PlaceBeside(mainWindow->frameGeometry(), available, size()));
 }
 
 void ResultsWindow::closeEvent(QCloseEvent* event) {

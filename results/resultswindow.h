@@ -26,8 +26,8 @@ struct FinishedJob {
 };
 
 // Where a window of `size` goes beside the main window's frame without covering it: to its right
-// where the screen has room, else to its left, else below it, else above it; else at the
-// screen's right edge.
+// where the screen has room, else to its left, else below it, else above it, made smaller to fit
+// the room where it must (down to 320 x 240); else at the screen's right edge.
 QRect PlaceBeside(const QRect& mainFrame, const QRect& screen, const QSize& size);
 
 // "Job results": a separate, non-modal window with one row per file of a finished job, failures

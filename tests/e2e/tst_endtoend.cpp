@@ -4,10 +4,13 @@
 // names and playlists on disk are compared with what the window promised.
 
 #include "app/controltable.h"
+#include "app/jobresults.h"
 #include "app/mainwindow.h"
 #include "app/tabcontrol.h"
 #include "filelist/filelistview.h"
 #include "platform/launcher.h"
+#include "results/resultsmodel.h"
+#include "results/resultswindow.h"
 #include "settings/settingslocation.h"
 
 #include <QAbstractButton>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +151,7 @@ private Q_SLOTS:
     void terminationDuringTheStartNotice();
     void pressesInOneTurnRunTheirOwnJobs_data();
     void pressesInOneTurnRunTheirOwnJobs();
+    void previewThenApply();
 
 private:
     static void addColumns();
@@ -195,6 +200,7 @@ void TestEndToEnd::init() {
     QDir::setCurrent(path("current"));
     oldTmpDir_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(path("tmp")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config"))); // the results window's place
     SetExecutableFolder(path("program"));
     launcher_ = new RunningLauncher;
     startWindow();
@@ -612,6 +618,42 @@ void TestEndToEnd::pressesInOneTurnRunTheirOwnJobs() {
     QVERIFY2(outputs[1].contains("-> \"Second Artist\"") && !outputs[1].contains("Race Artist"),
              qPrintable(outputs[1]));
     QVERIFY(!QFile::exists(path("tmp/Job.claim")));
+}
+
+// Go in test mode shows the tool's own preview in the "Job results" window; Apply runs that very
+// job without test mode, even after the window's values changed, and its results show the files
+// changed.
+void TestEndToEnd::previewThenApply() {
+    QSignalSpy shown(window_->jobResults(), &JobResults::shown);
+    useInput("files");
+    apply("chkTest");
+    apply("txtArtist=Previewed Artist");
+    press("cmdGo");
+    QVERIFY(shown.wait(10000));
+    auto* preview = qobject_cast<ResultsWindow*>(shown.takeFirst().at(0).value<QWidget*>());
+    QVERIFY(preview->isVisible());
+    QVERIFY2(preview->statusText().startsWith("3 files: 3 would change"),
+             qPrintable(preview->statusText()));
+    QCOMPARE(preview->model()->rowCount(), 3);
+    QVERIFY(preview->model()->reportRow(0).changes.join(' ').contains("Previewed Artist"));
+    QCOMPARE(snapshot(), before_);
+    QVERIFY(!preview->frameGeometry().intersects(window_->frameGeometry()));
+
+    apply("txtArtist=Changed Meanwhile"); // Apply runs the job previewed, not the window's values
+    QPushButton* applyButton = nullptr;
+    for (QPushButton* button : preview->findChildren<QPushButton*>())
+        if (button->text() == "Apply")
+            applyButton = button;
+    QVERIFY(applyButton && applyButton->isVisible());
+    applyButton->click();
+    QVERIFY(shown.wait(10000));
+    auto* applied = qobject_cast<ResultsWindow*>(shown.takeFirst().at(0).value<QWidget*>());
+    QVERIFY2(applied->statusText().startsWith("3 files: 3 changed"),
+             qPrintable(applied->statusText()));
+    for (const QString& file : {kMp3, kOgg, kFlac})
+        QCOMPARE(TagField(path(file), "ARTIST"), QString("Previewed Artist"));
+    preview->close();
+    applied->close();
 }
 
 QTEST_MAIN(TestEndToEnd)

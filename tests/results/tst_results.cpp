@@ -107,7 +107,8 @@ void TestResults::whatTheReportTells_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("rows");
     const QByteArray whole = kTestRun;
-    const QByteArray killed = whole.left(whole.lastIndexOf("{")) + "{\"file\":\"/m/04"; // no summary
+    const QByteArray killed =
+        whole.left(whole.lastIndexOf("{")) + "{\"file\":\"/m/04"; // no summary
     QTest::newRow("whole") << whole << true << "3 files:" << 3;
     QTest::newRow("killed") << killed << true << "The job did not finish" << 4;
     QTest::newRow("damaged line") << QByteArray("garbage\n") + whole << true
@@ -194,19 +195,20 @@ void TestResults::manyRowsAreReadLazily() {
 
 void TestResults::placedBesideTheMainWindow_data() {
     QTest::addColumn<QRect>("main");
-    QTest::addColumn<QPoint>("expected");
-    const QRect screen(0, 0, 1920, 1080);
-    QTest::newRow("room on the right") << QRect(100, 100, 600, 500) << QPoint(708, 100);
-    QTest::newRow("room on the left") << QRect(1300, 100, 600, 500) << QPoint(652, 100);
-    QTest::newRow("room below only") << QRect(0, 0, 1900, 400) << QPoint(0, 408);
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("room on the right") << QRect(100, 100, 600, 500) << QRect(708, 100, 640, 420);
+    QTest::newRow("room on the left") << QRect(1300, 100, 600, 500) << QRect(652, 100, 640, 420);
+    QTest::newRow("room below only") << QRect(0, 0, 1900, 400) << QRect(0, 408, 640, 420);
+    QTest::newRow("made narrower to fit") << QRect(0, 0, 1500, 700) << QRect(1508, 0, 412, 420);
+    QTest::newRow("no room anywhere") << QRect(0, 0, 1800, 1000) << QRect(1280, 0, 640, 420);
 }
 
 void TestResults::placedBesideTheMainWindow() {
     QFETCH(QRect, main);
-    QFETCH(QPoint, expected);
+    QFETCH(QRect, expected);
     const QRect placed = PlaceBeside(main, QRect(0, 0, 1920, 1080), QSize(640, 420));
-    QCOMPARE(placed.topLeft(), expected);
-    QVERIFY(!placed.intersects(main));
+    QCOMPARE(placed, expected);
+    QVERIFY(QRect(0, 0, 1920, 1080).contains(placed));
 }
 
 void TestResults::usageErrorsInTheWindowsWords_data() {
