@@ -5,6 +5,7 @@
 #include "jobs/jobwatcher.h"
 #include "results/resultswindow.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace orvo {
@@ -41,6 +42,7 @@ void JobResults::watch(const JobPlan& plan, const JobInput& input) {
     connect(watcher, &JobWatcher::abandoned, this, [this, watcher](const QString& path) {
         watcher->deleteLater();
         inputs_.remove(path);
+        QFile::remove(path);
     });
 }
 
@@ -48,6 +50,8 @@ void JobResults::show(const QString& reportPath) {
     const JobInput input = inputs_.take(reportPath);
     auto* window =
         new ResultsWindow({JobKindOf(input), reportPath, DescribeUsageError}, mainWindow_);
+    // The report is read as its rows are shown; it goes with the window.
+    connect(window, &QObject::destroyed, this, [reportPath] { QFile::remove(reportPath); });
     connect(window, &ResultsWindow::applyRequested, this,
             [this, input](const FinishedJob&) { emit applyRequested(WithoutTestMode(input)); });
     window->show();

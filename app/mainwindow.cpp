@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,6 +33,24 @@
 namespace orvo {
 
 namespace {
+
+// Enter presses the button that has the focus, as Space does.
+class EnterPressesButtons final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The client area the window opens with; it is also the smallest the window can be made.
 constexpr int kClientWidthTwips = 6015;
@@ -112,6 +131,9 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     ConnectInterlocks(*this);
     ConnectInputArea();
     ConnectPresetEditing(this);
+    auto* enter = new EnterPressesButtons(this);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->installEventFilter(enter);
 }
 
 void MainWindow::CreateControls() {
