@@ -23,6 +23,8 @@ struct FinishedJob {
     QString reportPath; // the report its tool wrote
     // A usage error in the window's words; the tool's message where this is not set.
     std::function<QString(const QString& job, const UsageError& error)> describeUsage;
+    // Whether "Undo this job" is offered for a job that changed files.
+    bool canUndo = false;
 };
 
 // Where a window of `size` goes beside the main window's frame without covering it: to its right
