@@ -128,7 +128,8 @@ void ResultsWindow::build() {
     apply_->setVisible(report_->state() == JobReport::State::Whole && report_->summary().test);
     connect(apply_, &QPushButton::clicked, this, [this] { emit applyRequested(job_); });
     undo_ = new QPushButton(QStringLiteral("Undo this job"));
-    undo_->setVisible(report_->state() != JobReport::State::Missing && !report_->summary().test);
+    undo_->setVisible(job_.canUndo && report_->state() != JobReport::State::Missing &&
+                      !report_->summary().test);
     connect(undo_, &QPushButton::clicked, this, [this] { emit undoRequested(job_); });
     auto* close = new QPushButton(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);

@@ -168,7 +168,7 @@ void TestResults::applyAndUndoAreOffered() {
 
     QByteArray real = kTestRun;
     real.replace("\"test\":true", "\"test\":false");
-    ResultsWindow done({"tag", Write(dir, real), {}});
+    ResultsWindow done({"tag", Write(dir, real), {}, true});
     done.show();
     for (QPushButton* button : done.findChildren<QPushButton*>()) {
         if (button->text() == "Apply")
