@@ -67,6 +67,8 @@ void SetFieldText(TagLib::Tag* tag, const Field& field, const String& v) {
     } else if (field.number) {
         qsizetype digits = 0;
         SetCommonNumber(*tag, field, LeadingNumber(FromTag(v), digits));
+    } else if (kind.setGenre && field.property == std::string_view("GENRE")) {
+        kind.setGenre(*tag, v);
     } else if (v.isEmpty() && kind.removeComment && field.id3v2Frame == std::string_view("COMM")) {
         kind.removeComment(*tag);
     } else {
