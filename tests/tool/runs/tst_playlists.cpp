@@ -50,6 +50,11 @@ void TestPlaylists::sortsByEveryKeyFamily_data() {
         << QStringList{"--sort", "track"} << QStringList{"a.mp3", "c.ogg", "b.flac"};
     QTest::newRow("track descending, ties still by path")
         << QStringList{"--sort", "track", "--sortdesc"} << QStringList{"b.flac", "a.mp3", "c.ogg"};
+    QTest::newRow("track by the window's name for it")
+        << QStringList{"--sort", "tracknumber"} << QStringList{"a.mp3", "c.ogg", "b.flac"};
+    QTest::newRow("then track by the window's name for it")
+        << QStringList{"--sort", "album", "--sort+", "tracknumber", "--sortdesc"}
+        << QStringList{"b.flac", "a.mp3", "c.ogg"};
     QTest::newRow("title ignores case, then track")
         << QStringList{"--sort", "title", "--sort+", "track"}
         << QStringList{"c.ogg", "b.flac", "a.mp3"};
