@@ -78,12 +78,16 @@ bool TagWriter::plan(const std::string& path, TagChange& change, FileReport& r) 
     }
     for (const FieldValue& f : o_.fields)
         fields[f.letter] = f.value;
-    for (auto& [letter, value] : fields) {
-        if (IsNumberField(letter))
-            value = value.isEmpty() ? value : QString::number(value.toUInt());
-        else
-            value = ApplyCapitalize(value, o_.caps);
-        change.fields.push_back({letter, value});
+    // In the order of the window's fields, which the report keeps.
+    for (const Field& field : AllFields()) {
+        const auto it = fields.find(field.letter);
+        if (it == fields.end())
+            continue;
+        const QString& value = it->second;
+        change.fields.push_back({field.letter, !field.number ? ApplyCapitalize(value, o_.caps)
+                                               : value.isEmpty()
+                                                   ? value
+                                                   : QString::number(value.toUInt())});
     }
     for (const auto& [item, value] : o_.freeFields)
         change.freeFields.emplace_back(item, ApplyCapitalize(value, o_.caps));

@@ -24,7 +24,7 @@ namespace orvo {
 namespace {
 
 constexpr const char* kUnreadable =
-    "TagLib cannot read back the tags it wrote; the file is left as it was";
+    "the tags written could not be read back; the file is left as it was";
 
 bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
