@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include "tests/tool/toolfixture.h"
+#include "tool/base/fileio.h"
+#include "tool/disk/recoveryfile.h"
+#include "tool/disk/replacer.h"
 #include "tool/runs/tagrun.h"
 
 using namespace orvotest;
@@ -80,6 +83,22 @@ RunResult RunAsOrdinaryUser(const Scratch& s, const QStringList& args) {
     p.waitForFinished();
     return {p.exitCode(), p.readAllStandardOutput().toStdString(),
             p.readAllStandardError().toStdString()};
+}
+
+orvo::FileIdentity IdentityOf(const QString& path) {
+    const orvo::Fd fd(::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
+    return orvo::OriginalFile::Of(fd.get()).identity;
+}
+
+// A redo file as a run leaves it that stopped while it wrote `contents` over the file that was
+// `before`.
+void WriteRedo(const QString& path, const orvo::FileIdentity& before, const QByteArray& contents) {
+    const orvo::Fd fd(
+        ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    QVERIFY(fd);
+    QVERIFY(orvo::WriteAllAt(fd.get(), contents.constData(), size_t(contents.size()),
+                             off_t(orvo::kRedoDataAt)));
+    QVERIFY(orvo::SealRedo(fd.get(), before, uint64_t(contents.size())));
 }
 
 } // namespace
@@ -250,11 +269,13 @@ void TestFileRules::interruptedWriteInPlaceIsFinished() {
     QCOMPARE(Run({"--artist", "Finished", done}).status, 0);
     const QByteArray complete = ReadAll(done);
     QFile::remove(done);
+    const orvo::FileIdentity before = IdentityOf(f);
     QByteArray half = complete.left(complete.size() / 2) + ReadAll(f).mid(complete.size() / 2);
     s.write("song.mp3", half);
+    QCOMPARE(IdentityOf(f).inode, before.inode);
     const QString redo =
         QString(".song.mp3.orvo-redo-%1-Abc123").arg(qulonglong(StatOf(f).st_ino), 0, 16);
-    s.write(redo, complete);
+    WriteRedo(s.path(redo), before, complete);
     const RunResult r = Run({"--artist", "Finished", f});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.find("song.mp3: finished writing the changes of a run that was interrupted") !=
