@@ -20,6 +20,7 @@ QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
+QObject* MakeRecoveryTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
              MakeAudioGuardTest,
              MakePieceTest,
              MakeDiskFaultTest,
+             MakeRecoveryTest,
          })
         tests.emplace_back(make());
     int failed = 0;

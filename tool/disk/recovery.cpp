@@ -153,8 +153,10 @@ Status Rewrite(int dir, const Entry& owner, const std::string& path, int journal
             return Status::Plain(Failure::OwnerAudio);
     } else if (IsResultOf(fd.get(), journal, r)) {
         return Status::Ok(); // written whole before the run stopped
-    } else if (!r.before.keepsBirthTime() || !SizeFitsTheWrite(now->size, r)) {
-        // Without a birth time a change since cannot be told from the write's own.
+    } else if (!r.before.keepsBirthTime() || !SizeFitsTheWrite(now->size, r) ||
+               (now->ctimeSec == r.before.ctimeSec && now->ctimeNsec == r.before.ctimeNsec)) {
+        // Without a birth time a change since cannot be told from the write's own; and a file
+        // that the write had begun has a new change time.
         return Status::Plain(Failure::OwnerChanged);
     }
     if (Status s = ApplyRecovery(journal, r, fd.get()); !s.ok())
