@@ -21,6 +21,7 @@ QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
 QObject* MakeRecoveryTest();
+QObject* MakeReplacingTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
              MakePieceTest,
              MakeDiskFaultTest,
              MakeRecoveryTest,
+             MakeReplacingTest,
          })
         tests.emplace_back(make());
     int failed = 0;

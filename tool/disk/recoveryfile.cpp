@@ -188,11 +188,15 @@ std::optional<Recovery> ReadRecovery(int fd, RecoveryKind kind, uint64_t inode) 
     return r;
 }
 
+bool ReserveRegions(int fd, const Patch& patch) {
+    for (const PatchRegion& r : patch.regions)
+        if (!Disk().reserve(fd, off_t(r.offset), off_t(r.bytes.size())))
+            return false;
+    return true;
+}
+
 Status ApplyPatch(int fd, const Patch& patch) {
     DiskIo& disk = Disk();
-    for (const PatchRegion& r : patch.regions)
-        if (!disk.reserve(fd, off_t(r.offset), off_t(r.bytes.size())))
-            return Status::Of(Failure::File);
     for (const PatchRegion& r : patch.regions)
         if (!disk.writeAt(fd, r.bytes.data(), r.bytes.size(), off_t(r.offset)))
             return Status::Of(Failure::File);

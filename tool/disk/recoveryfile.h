@@ -90,12 +90,16 @@ struct Recovery {
 // never whole into memory.
 std::optional<Recovery> ReadRecovery(int fd, RecoveryKind kind, uint64_t inode);
 
+// Blocks for every region of `patch` in the file open at `fd`, holes filled, so that a full
+// disk stops a write in place before its first byte. False with errno when there is no room.
+bool ReserveRegions(int fd, const Patch& patch);
+
 // Writes the regions of `patch` into the file open at `fd` and gives it its new size (not yet
-// durable). Room for every region is reserved first, so that a full disk stops the write before
-// its first byte.
+// durable).
 Status ApplyPatch(int fd, const Patch& patch);
 
-// The same for the regions of `recovery`, read from the recovery file open at `from`.
+// The same for the regions of `recovery`, read from the recovery file open at `from`, room for
+// all of them reserved first.
 Status ApplyRecovery(int from, const Recovery& recovery, int to);
 
 // Whether the file open at `fd` already holds what `recovery` would make of it.

@@ -357,6 +357,10 @@ void FileReplacer::writePatches(std::vector<Status>& statuses) {
         fds[i] = targets[i].get();
         if (!targets[i])
             continue;
+        if (!ReserveRegions(fds[i], *s.patch)) {
+            statuses[i] = Status::Of(Failure::File);
+            continue;
+        }
         begun[i] = true;
         if ((statuses[i] = ApplyPatch(fds[i], *s.patch)).ok())
             StartWriting(fds[i]);
