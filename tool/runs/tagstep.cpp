@@ -98,8 +98,10 @@ bool AudioIntactInPieces(AudioLayout layout, Bytes original, const PieceStream& 
 }
 
 // The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
-NewContents ContentsOf(const PieceStream& pieces, int fd) {
-    const OriginalFile file = OriginalFile::Of(fd);
+// The size is the one read: bytes added since make the file another than the one read.
+NewContents ContentsOf(const PieceStream& pieces, int fd, uint64_t readSize) {
+    OriginalFile file = OriginalFile::Of(fd);
+    file.identity.size = readSize;
     std::vector<ContentRun> runs;
     for (const PieceRun& p : pieces.runs())
         runs.push_back(p.bytes ? ContentRun::OfBytes(Bytes(
@@ -236,7 +238,7 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
         keep = saved != nullptr;
     }
     if (keep)
-        stage_(ContentsOf(pieces, fd.get()));
+        stage_(ContentsOf(pieces, fd.get(), original.bytes().size()));
 }
 
 } // namespace orvo

@@ -120,6 +120,9 @@ private slots:
     void redoFileWithoutItsFileIsLeftAlone();
     void plantedRedoFileIsNotApplied_data();
     void plantedRedoFileIsNotApplied();
+    void redoThatWouldBreakTheAudioIsLeftAlone();
+    void setuidAndSetgidKept_data();
+    void setuidAndSetgidKept();
 };
 
 void TestFileRules::initTestCase() {
@@ -322,6 +325,65 @@ void TestFileRules::plantedRedoFileIsNotApplied() {
     QCOMPARE(Run({"--artist", "Someone", f}).status, 0);
     QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
     QCOMPARE(Hidden(s), QStringList{redo});
+}
+
+// A redo file that proves it belongs to the song, as it is, but would write text over it: the
+// result fails the audio check, so it is left where it is and named.
+void TestFileRules::redoThatWouldBreakTheAudioIsLeftAlone() {
+    Scratch s;
+    const QString f = s.add("mp3", "song.mp3");
+    const QString other = s.add("mp3", "other.mp3");
+    const QByteArray song = ReadAll(f);
+    const QString redo =
+        QString(".song.mp3.orvo-redo-%1-Abc123").arg(qulonglong(StatOf(f).st_ino), 0, 16);
+    WriteRedo(s.path(redo), IdentityOf(f), "eighteen bytes ...");
+    const QByteArray planted = ReadAll(s.path(redo));
+    const RunResult r = Run({"--artist", "Someone", other});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.find(s.path(redo).toStdString() +
+                        ": holds the changes of a file that an interrupted run was writing; "
+                        "left alone (it would change the audio of the file it belongs to)") !=
+                 std::string::npos,
+             r.out.c_str());
+    QCOMPARE(ReadAll(f), song);
+    QCOMPARE(ReadAll(s.path(redo)), planted);
+}
+
+// The owner, an ordinary user, tags its own setuid and setgid file: the bits stay, whichever
+// way the file is written.
+void TestFileRules::setuidAndSetgidKept_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("replaced") << "replace";
+    QTest::newRow("written over in place") << "redo";
+    QTest::newRow("patched in place") << "patch";
+}
+
+void TestFileRules::setuidAndSetgidKept() {
+    QFETCH(QString, how);
+    Scratch s;
+    QDir().mkpath(s.path("music"));
+    const QString f = s.path("music/song.mp3");
+    if (how == "patch") { // past the in-memory limit, with a tag the new one fits
+        QByteArray audio;
+        while (audio.size() < 1200000)
+            audio += ReadAll(FixturePath("tone.mp3"));
+        s.write("music/song.mp3", audio);
+        QCOMPARE(Run({"--artist", "Old", f}).status, 0);
+    } else {
+        s.add("mp3", "music/song.mp3");
+    }
+    if (how == "redo")
+        QVERIFY(::link(f.toLocal8Bit().constData(),
+                       s.path("music/linked.mp3").toLocal8Bit().constData()) == 0);
+    Chmod(s.path("music"), 0777);
+    Chown(f, OrdinaryUser(), OrdinaryGroup());
+    Chmod(f, 06755);
+    const ino_t inode = StatOf(f).st_ino;
+    const RunResult r = RunAsOrdinaryUser(s, {"--artist", "New", f});
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QCOMPARE(TagField(f, "ARTIST"), QString("New"));
+    QCOMPARE(StatOf(f).st_mode & 07777, mode_t(06755));
+    QCOMPARE(StatOf(f).st_ino == inode, how != "replace");
 }
 
 QObject* MakeFileRulesTest() {
