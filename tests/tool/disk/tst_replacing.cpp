@@ -124,6 +124,8 @@ private slots:
     void folderSwappedForALink();
     void secondRunLeavesFreshFilesAlone_data() { AddWays(); }
     void secondRunLeavesFreshFilesAlone();
+    void namedAtOnceWithoutUnnamedFiles_data() { AddWays(); }
+    void namedAtOnceWithoutUnnamedFiles();
     void fullDiskStopsPatchBeforeItsFirstByte();
     void copyKeepsHoles();
 };
@@ -229,6 +231,28 @@ void TestReplacing::secondRunLeavesFreshFilesAlone() {
             qPrintable(at + ": " + QByteArray::number(qsizetype(notices.size())) + " notices"));
         QCOMPARE(HiddenIn(f.folder), QStringList());
     }
+}
+
+// A file system without files that have no name: the hidden file is named at once, and the
+// write ends the same.
+void TestReplacing::namedAtOnceWithoutUnnamedFiles() {
+    QFETCH(Way, way);
+    const OneFile f(way);
+    FaultyIo io(f.folder, f.scratch.path("music").toStdString(), Journal::InOrder);
+    io.failCall(DiskCall::MakeUnnamed, 1, EOPNOTSUPP);
+    Status status;
+    {
+        const orvo::ScopedDiskIo use(io);
+        status = f.write();
+    }
+    QVERIFY2(status.ok(), orvo::MessageOf(status).c_str());
+    QCOMPARE(ReadFile(f.path), f.now);
+    QCOMPARE(HiddenIn(f.folder), QStringList());
+    bool named = false;
+    for (const auto& [call, path] : io.trace())
+        named =
+            named || (call == DiskCall::Open && path.find("/.song.mp3.orvo-") != std::string::npos);
+    QVERIFY(named);
 }
 
 // The new head of a file whose start is a hole: with no room for it, the file is not touched,
