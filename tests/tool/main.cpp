@@ -21,6 +21,8 @@ QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
+QObject* MakeRecoveryTest();
+QObject* MakeReplacingTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -42,6 +44,8 @@ int main(int argc, char* argv[]) {
              MakeAudioGuardTest,
              MakePieceTest,
              MakeDiskFaultTest,
+             MakeRecoveryTest,
+             MakeReplacingTest,
          })
         tests.emplace_back(make());
     int failed = 0;

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "tool/audio/guard.h"
 #include "tool/base/paths.h"
 #include "tool/disk/attributes.h"
 #include "tool/disk/messages.h"
@@ -17,6 +18,7 @@
 #include "tool/names/scheme.h"
 #include "tool/names/textcase.h"
 #include "tool/runs/tagstep.h"
+#include "tool/tags/formats.h"
 
 namespace orvo {
 
@@ -33,13 +35,21 @@ TagEdit EditOf(Mode mode) {
     }
 }
 
+// What a killed run's recovery file would write into a file is judged as every write is: by
+// the audio of the file's format, known from its name.
+bool RecoveredAudioIntact(const std::string& target, Bytes before, Bytes after) {
+    const Format* format = FormatByExtension(ExtensionOf(target));
+    return format && CompareAudio(format->layout, before, after) == AudioVerdict::Intact;
+}
+
 // The run over every file: each file's step, then its report, once the batch it was staged in
 // is committed, so that no file is reported changed before it is.
 class TagWriter {
 public:
     TagWriter(const Options& o, const WritePolicy& policy, Console& c)
         : o_(o), policy_(policy), console_(c),
-          replacer_([&c](const std::string& line) { c.out() << line << '\n'; }) {
+          replacer_([&c](const std::string& line) { c.out() << line << '\n'; },
+                    RecoveredAudioIntact) {
         tally_.failed = c.failures(); // inputs that gave no file
         if (!o.tagScheme.isEmpty())
             parser_.emplace(o.tagScheme);
