@@ -1,14 +1,49 @@
 #include "tool/cli/console.h"
 
+#include <climits>
+
+#include <unistd.h>
+
 #include "tool/cli/cmdline.h"
 
 namespace orvo {
 
+Console::Console(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here))
+        here_ = std::string(here) == "/" ? "/" : std::string(here) + "/";
+}
+
+std::string Console::shown(const std::string& path) const {
+    if (here_.empty() || path.size() <= here_.size() || path.compare(0, here_.size(), here_) != 0)
+        return path;
+    return path.substr(here_.size());
+}
+
 void Console::fail(const std::string& path, const std::string& reason) {
     out_.flush(); // keep the lines in order where both streams go to one console
-    err_ << "orvo: " << path << ": " << reason << '\n';
+    err_ << "orvo: " << shown(path) << ": " << reason << '\n';
     err_.flush();
+    if (failed_.size() < kFailuresRepeated)
+        failed_.push_back(shown(path) + ": " + reason);
     ++failures_;
+}
+
+void Console::summary(const std::string& line) {
+    out_ << line << '\n';
+    if (failures_ == 0)
+        return;
+    out_ << "failed:\n";
+    for (const std::string& failure : failed_)
+        out_ << "  " << failure << '\n';
+    if (size_t(failures_) > failed_.size())
+        out_ << "  and " << (size_t(failures_) - failed_.size())
+             << " more, named on the error stream above\n";
+}
+
+void Console::stopped(size_t left, const char* noun) {
+    out_ << "stopped by a signal: " << left << ' ' << noun << (left == 1 ? "" : "s")
+         << " left as they were\n";
 }
 
 void Console::usageError(const std::string& message) {

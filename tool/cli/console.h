@@ -9,20 +9,35 @@ namespace orvo {
 
 class Console {
 public:
-    Console(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    // Files below the current folder are named relative to it.
+    Console(std::ostream& out, std::ostream& err);
 
     std::ostream& out() { return out_; }
-    // One line "orvo: PATH: reason" on the error stream, after what is already printed.
+    // One line "orvo: PATH: reason" on the error stream, after what is already printed; the
+    // summary repeats it.
     void fail(const std::string& path, const std::string& reason);
+    // The summary line, then the failures of the run again, the first kFailuresRepeated of them,
+    // so that the end of a long run shows them without scrolling back.
+    void summary(const std::string& line);
+    // A run stopped by a signal tells how many of its files (or other `noun`s) it left as they
+    // were, before its summary.
+    void stopped(size_t left, const char* noun = "file");
     void usageError(const std::string& message);
 
     int failures() const { return failures_; }
+    // `path` as the report names it: relative to the folder the run works in when it lies
+    // below it, else as given.
+    std::string shown(const std::string& path) const;
 
 private:
     std::ostream& out_;
     std::ostream& err_;
+    std::string here_; // the current folder, with a slash at its end
     int failures_ = 0;
+    std::vector<std::string> failed_; // "PATH: reason", the first kFailuresRepeated
 };
+
+constexpr size_t kFailuresRepeated = 20;
 
 // Counts for the summary line of a run that changes files.
 struct Tally {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tool/base/paths.h"
+#include "tool/cli/stopflag.h"
 #include "tool/disk/messages.h"
 #include "tool/disk/replacer.h"
 #include "tool/names/fields.h"
@@ -233,6 +234,8 @@ void PlaylistMaker::read(const std::vector<std::string>& files) {
     // and the new copy at once.
     entries_.reserve(files.size());
     for (const std::string& file : files) {
+        if (StopRequested()) // a stop acts between files
+            return;
         Entry e;
         e.path = fs::absolute(file).lexically_normal().string();
         std::string error;
@@ -277,7 +280,7 @@ std::vector<Playlist> PlaylistMaker::group() {
         else if (o_.playlist == PlaylistKind::PerAlbum) {
             key = e.album.toLocal8Bit().toStdString();
             if (key.empty()) {
-                console_.out() << e.path << ": no album tag, left out\n";
+                console_.out() << console_.shown(e.path) << ": no album tag, left out\n";
                 continue;
             }
         }
@@ -295,7 +298,12 @@ std::vector<Playlist> PlaylistMaker::group() {
 
 void PlaylistMaker::write(std::vector<Playlist>& lists) {
     std::set<std::string> used;
-    for (Playlist& p : lists) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (StopRequested()) {
+            console_.stopped(lists.size() - i, "playlist");
+            break;
+        }
+        Playlist& p = lists[i];
         const std::string base = FileName(p, o_, NameOf(p.folder));
         std::string path = p.folder + "/" + base + ".m3u";
         // Two playlists of one run never share a file.
@@ -305,7 +313,7 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         const TagLib::ByteVector text = Render(p);
         std::ostream& out = console_.out();
         if (SameContents(path, text)) {
-            out << path << ": unchanged\n";
+            out << console_.shown(path) << ": unchanged\n";
             ++tally_.unchanged;
             continue;
         }
@@ -322,18 +330,18 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
                 continue;
             }
         }
-        out << path << ": " << (o_.test ? "would write " : "written, ") << p.entries.size()
-            << (p.entries.size() == 1 ? " entry" : " entries") << '\n';
+        out << console_.shown(path) << ": " << (o_.test ? "would write " : "written, ")
+            << p.entries.size() << (p.entries.size() == 1 ? " entry" : " entries") << '\n';
         if (o_.test)
             for (const Entry* e : p.entries)
                 out << "  " << PlaylistEntry(p.folder, e->path) << '\n';
         ++tally_.changed;
     }
-    console_.out() << SummaryLine(tally_, EffectOf(o_.test), "playlist");
+    std::string summary = SummaryLine(tally_, EffectOf(o_.test), "playlist");
     if (failedFiles_ > 0)
-        console_.out() << "; " << failedFiles_ << (failedFiles_ == 1 ? " file" : " files")
-                       << " failed";
-    console_.out() << '\n';
+        summary += "; " + std::to_string(failedFiles_) + (failedFiles_ == 1 ? " file" : " files") +
+                   " failed";
+    console_.summary(summary);
 }
 
 } // namespace
@@ -352,6 +360,10 @@ void MakePlaylists(const std::vector<std::string>& files, const Options& options
     PlaylistMaker maker(options, console);
     maker.read(files);
     std::vector<Playlist> lists = maker.group();
+    if (StopRequested()) { // a playlist of the files read so far would drop the others
+        console.out() << "stopped by a signal: no playlist written\n";
+        lists.clear();
+    }
     maker.write(lists);
 }
 

@@ -230,9 +230,10 @@ void Renamer::checkShared(std::vector<Move>& moves) {
             continue;
         std::vector<std::string> sources, targets;
         for (const size_t i : group) {
-            sources.push_back(moves[i].path);
-            if (std::find(targets.begin(), targets.end(), moves[i].target) == targets.end())
-                targets.push_back(moves[i].target);
+            sources.push_back(console_.shown(moves[i].path));
+            const std::string target = console_.shown(moves[i].target);
+            if (std::find(targets.begin(), targets.end(), target) == targets.end())
+                targets.push_back(target);
         }
         const std::string reason =
             ListOf(sources) + (group.size() == 2 ? " would both become " : " would all become ") +
@@ -253,7 +254,7 @@ void Renamer::checkExisting(std::vector<Move>& moves) const {
         struct stat st;
         if (m.moves() && ::lstat(m.target.c_str(), &st) == 0 &&
             !leaving.count({st.st_dev, st.st_ino}))
-            m.error = "not renamed: " + m.target + " already exists";
+            m.error = "not renamed: " + console_.shown(m.target) + " already exists";
     }
 }
 
@@ -281,13 +282,16 @@ void Renamer::run(const std::vector<std::string>& files) {
         report(moves, moving == 0 ? std::string()
                                   : (o_.test ? "nothing would be renamed: " : "nothing renamed: ") +
                                         std::to_string(clashes) + " of the new names clash");
-    else if (StopRequested() && !o_.test)
-        report(moves, "nothing renamed: the run was stopped");
+    else if (StopRequested())
+        report(moves, o_.test ? "nothing would be renamed: the run was stopped"
+                              : "nothing renamed: the run was stopped");
     else if (o_.test)
         report(moves, {});
     else
         apply(moves);
-    console_.out() << SummaryLine(tally_, EffectOf(o_.test)) << '\n';
+    if (StopRequested())
+        console_.stopped(files.size() - moves.size());
+    console_.summary(SummaryLine(tally_, EffectOf(o_.test)));
 }
 
 // Every file's line, in the order given; failures on the error stream. When `nothingDone` says
@@ -299,10 +303,11 @@ void Renamer::report(const std::vector<Move>& moves, const std::string& nothingD
             ++tally_.failed;
         } else if (m.target == m.path || !nothingDone.empty()) {
             if (m.target == m.path)
-                console_.out() << m.path << ": unchanged\n";
+                console_.out() << console_.shown(m.path) << ": unchanged\n";
             ++tally_.unchanged;
         } else {
-            console_.out() << m.path << (o_.test ? " would become " : " -> ") << m.target << '\n';
+            console_.out() << console_.shown(m.path) << (o_.test ? " would become " : " -> ")
+                           << console_.shown(m.target) << '\n';
             ++tally_.changed;
         }
     }

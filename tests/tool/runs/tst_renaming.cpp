@@ -108,7 +108,7 @@ void TestRenaming::neverOverwrites() {
     // The run clashes, so nothing moves: not even b, whose new name is free.
     QVERIFY(s.snapshot() == before);
     const QString err = QString::fromStdString(r.err);
-    QCOMPARE(err.count(a + " and " + c + " would both become " + s.path("Same.mp3")), 2);
+    QCOMPARE(err.count(Shown(a) + " and " + Shown(c) + " would both become Same.mp3"), 2);
     QVERIFY(r.out.find("nothing renamed: 2 of the new names clash") != std::string::npos);
     QVERIFY(r.out.find("3 files: 0 changed, 1 unchanged, 2 failed") != std::string::npos);
 }
@@ -138,19 +138,19 @@ void TestRenaming::clashesRenameNothing_data() {
     const QString longTitle(NAME_MAX, 'x');
     QTest::newRow("two files, one name")
         << QStringList{"a.mp3=X", "b.mp3=X", "c.mp3=Y"} << QStringList{}
-        << "a.mp3 and %1/b.mp3 would both become %1/X.mp3";
+        << "a.mp3 and b.mp3 would both become X.mp3";
     QTest::newRow("three files, one name")
         << QStringList{"a.mp3=X", "b.mp3=X", "c.mp3=X", "d.mp3=Y"} << QStringList{}
-        << "a.mp3, %1/b.mp3 and %1/c.mp3 would all become %1/X.mp3";
+        << "a.mp3, b.mp3 and c.mp3 would all become X.mp3";
     QTest::newRow("a name another file has")
         << QStringList{"a.mp3=X", "c.mp3=Y"} << QStringList{"X.mp3"}
-        << "a.mp3: not renamed: %1/X.mp3 already exists";
+        << "a.mp3: not renamed: X.mp3 already exists";
     QTest::newRow("the name of a file of the run that stays")
         << QStringList{"a.mp3=b", "b.mp3=b", "c.mp3=Y"} << QStringList{}
-        << "a.mp3: not renamed: %1/b.mp3 already exists";
+        << "a.mp3: not renamed: b.mp3 already exists";
     QTest::newRow("a name too long")
         << QStringList{"a.mp3=" + longTitle, "c.mp3=Y"} << QStringList{}
-        << "%1/a.mp3: not renamed: the new name is longer than 255 "
+        << "a.mp3: not renamed: the new name is longer than 255 "
            "bytes: " +
                longTitle + ".mp3";
 }
@@ -172,7 +172,7 @@ void TestRenaming::clashesRenameNothing() {
     QCOMPARE(s.snapshot(), before);
     QCOMPARE(real.status, 1);
     QCOMPARE(test.err, real.err);
-    QVERIFY2(QString::fromStdString(real.err).contains(clash.arg(s.path())), real.err.c_str());
+    QVERIFY2(QString::fromStdString(real.err).contains(clash), real.err.c_str());
     QVERIFY2(real.out.find("nothing renamed: ") != std::string::npos, real.out.c_str());
 }
 
