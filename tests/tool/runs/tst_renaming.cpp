@@ -2,8 +2,11 @@
 #include <QTest>
 
 #include <climits>
+#include <csignal>
+#include <sstream>
 
 #include "tests/tool/toolfixture.h"
+#include "tool/cli/stopflag.h"
 #include "tool/disk/rename.h"
 #include "tool/runs/renamer.h"
 
@@ -43,6 +46,7 @@ private slots:
     void clashesRenameNothing();
     void chainsAndCycles_data();
     void chainsAndCycles();
+    void stoppedRunRenamesNothing();
     void movesIntoSubfolders();
     void oldSchemeReadsTheFoldersOfRelativePaths();
     void renameNoReplaceRefusesExistingName();
@@ -200,6 +204,31 @@ void TestRenaming::chainsAndCycles() {
     QCOMPARE(s.snapshot(), expected);
     QVERIFY(r.out.find(QString("%1 files: %1 changed").arg(files.size()).toStdString()) !=
             std::string::npos);
+}
+
+// A signal before the run has made every new name: no file moves, and the run says so.
+void TestRenaming::stoppedRunRenamesNothing() {
+    Scratch s;
+    std::vector<std::string> files;
+    for (const QString& path : Titled(s, {"a.mp3=X", "b.mp3=Y"}))
+        files.push_back(path.toStdString());
+    const auto before = s.snapshot();
+    orvo::Options o;
+    o.mode = orvo::Mode::Rename;
+    o.renameSource = orvo::RenameSource::Tags;
+    o.newScheme = "T";
+    std::ostringstream out, err;
+    orvo::Console console(out, err);
+    {
+        const orvo::StopOnSignals stop;
+        std::raise(SIGINT);
+        orvo::RenameFiles(files, o, console);
+    }
+    QCOMPARE(s.snapshot(), before);
+    QVERIFY2(out.str().find("nothing renamed: the run was stopped\n"
+                            "stopped by a signal: 2 files left as they were\n") !=
+                 std::string::npos,
+             out.str().c_str());
 }
 
 void TestRenaming::movesIntoSubfolders() {
