@@ -6,6 +6,7 @@
 #include "tool/cli/console.h"
 #include "tool/cli/inputs.h"
 #include "tool/cli/jobclaim.h"
+#include "tool/cli/stopflag.h"
 #include "tool/runs/playlist.h"
 #include "tool/runs/renamer.h"
 #include "tool/runs/showrun.h"
@@ -53,7 +54,8 @@ std::vector<std::string> ListFiles(const Options& o, Console& console) {
         console.fail(failure.path, failure.reason);
     // Not a failure: the file is handled, once, under its first name.
     for (const InputRepeat& repeat : inputs.repeats)
-        console.out() << repeat.path << ": the same file as " << repeat.first << ", left out\n";
+        console.out() << console.shown(repeat.path) << ": the same file as "
+                      << console.shown(repeat.first) << ", left out\n";
     return inputs.files;
 }
 
@@ -86,9 +88,10 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const std::optional<Options> options = ReadCommandLine(args, console, status);
     if (!options)
         return status;
+    const StopOnSignals stop;
     RunMode(ListFiles(*options, console), *options, policy, console);
     out.flush();
-    return console.failures() > 0 ? kSomeFailed : kAllWell;
+    return console.failures() > 0 || StopRequested() ? kSomeFailed : kAllWell;
 }
 
 } // namespace orvo

@@ -439,8 +439,8 @@ void TestEndToEnd::renameJobs_data() {
                        "music/more/Third (Other).flac", "!" + kMp3};
 }
 
-// The new name of the MP3 file is taken already: that file keeps its name and the other file
-// keeps its bytes; the rest of the job goes on.
+// The new name of the MP3 file is taken already: the run clashes, so no file is renamed, and
+// the other file keeps its bytes.
 void TestEndToEnd::renameNeverOverwrites() {
     const QString taken = "music/02 - first song.mp3";
     QFile file(path(taken));
@@ -452,8 +452,8 @@ void TestEndToEnd::renameNeverOverwrites() {
     QVERIFY2(launcher_->output.contains(kMp3.section('/', 1)), qPrintable(launcher_->output));
     QCOMPARE(launcher_->status, 1);
     for (const QString& expectation :
-         QStringList{kMp3 + ": TITLE=first song", "music/02 - another song.ogg",
-                     "music/more/01 - third song.flac"})
+         QStringList{kMp3 + ": TITLE=first song", kOgg, kFlac, "!music/02 - another song.ogg",
+                     "!music/more/01 - third song.flac"})
         check(expectation);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("keep me"));

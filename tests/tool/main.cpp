@@ -23,6 +23,7 @@ QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
 QObject* MakeRecoveryTest();
 QObject* MakeReplacingTest();
+QObject* MakeRenameJournalTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
              MakeDiskFaultTest,
              MakeRecoveryTest,
              MakeReplacingTest,
+             MakeRenameJournalTest,
          })
         tests.emplace_back(make());
     int failed = 0;

@@ -102,6 +102,12 @@ private:
     QString previous_;
 };
 
+// `path` as orvo's report names it: relative to the current folder when it lies below it.
+inline QString Shown(const QString& path) {
+    const QString here = QDir::currentPath() + "/";
+    return path.startsWith(here) ? path.mid(here.size()) : path;
+}
+
 inline QByteArray ReadAll(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);

@@ -19,30 +19,46 @@ inline RunEffect EffectOf(bool test) {
 
 class Console {
 public:
-    // Also writes the run's report where the front end asked for one (cli/runreport.h).
+    // Files below the current folder are named relative to it. Also writes the run's report
+    // where the front end asked for one (cli/runreport.h), naming every file in full.
     Console(std::ostream& out, std::ostream& err);
     ~Console();
 
     std::ostream& out() { return out_; }
-    // One line "orvo: PATH: reason" on the error stream, after what is already printed.
+    // One line "orvo: PATH: reason" on the error stream, after what is already printed; the
+    // summary repeats it.
     void fail(const std::string& path, const std::string& reason);
+    // A run stopped by a signal tells how many of its files (or other `noun`s) it left as they
+    // were, before its summary.
+    void stopped(size_t left, const char* noun = "file");
     void usageError(const std::string& message);
     // What became of a file, for the report only: its status ("changed", "renamed", ...), the
     // changes, the new name.
     void done(const std::string& path, const std::string& status,
               const std::vector<std::string>& changes = {}, const std::string& to = {});
-    // The summary line of a `job` ("tag", "rename", "playlist"), printed and reported.
+    // The summary line of a `job` ("tag", "rename", "playlist"), then the failures of the run
+    // again, the first kFailuresRepeated of them, so that the end of a long run shows them
+    // without scrolling back; the summary is reported too.
     void summary(const std::string& line, const std::string& job, RunEffect effect);
 
     int failures() const { return failures_; }
+    // `path` as the report names it: relative to the folder the run works in when it lies
+    // below it, else as given.
+    std::string shown(const std::string& path) const;
+    // `path` in full, for the report: the front end reads it from another folder.
+    std::string full(const std::string& path) const;
 
 private:
     std::ostream& out_;
     std::ostream& err_;
+    std::string here_; // the current folder, with a slash at its end
     int failures_ = 0;
+    std::vector<std::string> failed_; // "PATH: reason", the first kFailuresRepeated
     std::unique_ptr<RunReport> report_;
     std::chrono::steady_clock::time_point start_;
 };
+
+constexpr size_t kFailuresRepeated = 20;
 
 // Counts for the summary line of a run that changes files.
 struct Tally {

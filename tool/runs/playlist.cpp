@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tool/base/paths.h"
+#include "tool/cli/stopflag.h"
 #include "tool/disk/messages.h"
 #include "tool/disk/replacer.h"
 #include "tool/names/fields.h"
@@ -248,6 +249,8 @@ void PlaylistMaker::read(const std::vector<std::string>& files) {
     // and the new copy at once.
     entries_.reserve(files.size());
     for (const std::string& file : files) {
+        if (StopRequested()) // a stop acts between files
+            return;
         Entry e;
         e.path = fs::absolute(file).lexically_normal().string();
         std::string error;
@@ -292,7 +295,7 @@ std::vector<Playlist> PlaylistMaker::group() {
         else if (o_.playlist == PlaylistKind::PerAlbum) {
             key = e.album.toLocal8Bit().toStdString();
             if (key.empty()) {
-                console_.out() << e.path << ": no album tag, left out\n";
+                console_.out() << console_.shown(e.path) << ": no album tag, left out\n";
                 continue;
             }
         }
@@ -310,7 +313,12 @@ std::vector<Playlist> PlaylistMaker::group() {
 
 void PlaylistMaker::write(std::vector<Playlist>& lists) {
     std::set<std::string> used;
-    for (Playlist& p : lists) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (StopRequested()) {
+            console_.stopped(lists.size() - i, "playlist");
+            break;
+        }
+        Playlist& p = lists[i];
         const std::string base = FileName(p, o_, NameOf(p.folder));
         std::string path = p.folder + "/" + base + ".m3u";
         // Two playlists of one run never share a file.
@@ -320,7 +328,7 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         const TagLib::ByteVector text = Render(p);
         std::ostream& out = console_.out();
         if (SameContents(path, text)) {
-            out << path << ": unchanged\n";
+            out << console_.shown(path) << ": unchanged\n";
             console_.done(path, "unchanged");
             ++tally_.unchanged;
             continue;
@@ -338,8 +346,8 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
                 continue;
             }
         }
-        out << path << ": " << (o_.test ? "would write " : "written, ") << p.entries.size()
-            << (p.entries.size() == 1 ? " entry" : " entries") << '\n';
+        out << console_.shown(path) << ": " << (o_.test ? "would write " : "written, ")
+            << p.entries.size() << (p.entries.size() == 1 ? " entry" : " entries") << '\n';
         if (o_.test)
             for (const Entry* e : p.entries)
                 out << "  " << PlaylistEntry(p.folder, e->path) << '\n';
@@ -369,6 +377,10 @@ void MakePlaylists(const std::vector<std::string>& files, const Options& options
     PlaylistMaker maker(options, console);
     maker.read(files);
     std::vector<Playlist> lists = maker.group();
+    if (StopRequested()) { // a playlist of the files read so far would drop the others
+        console.out() << "stopped by a signal: no playlist written\n";
+        lists.clear();
+    }
     maker.write(lists);
 }
 

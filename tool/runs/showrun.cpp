@@ -28,7 +28,7 @@ void ShowOne(const std::string& path, Console& console) {
     }
     const AudioInfo info = ReadAudioInfo(*audio);
     std::ostream& out = console.out();
-    out << path << '\n'
+    out << console.shown(path) << '\n'
         << "  " << info.format << ", " << Duration(info.durationMs) << ", " << info.bitrate
         << " kbit/s, " << info.sampleRate << " Hz, " << info.channels
         << (info.channels == 1 ? " channel" : " channels") << '\n';

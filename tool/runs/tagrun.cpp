@@ -11,6 +11,7 @@
 
 #include "tool/audio/guard.h"
 #include "tool/base/paths.h"
+#include "tool/cli/stopflag.h"
 #include "tool/disk/attributes.h"
 #include "tool/disk/messages.h"
 #include "tool/disk/replacer.h"
@@ -55,7 +56,7 @@ public:
             parser_.emplace(o.tagScheme);
     }
     void process(const std::string& path);
-    void finish();
+    void finish(size_t left);
 
 private:
     bool plan(const std::string& path, TagChange& change, FileReport& r) const;
@@ -160,8 +161,8 @@ void TagWriter::print(const FileReport& r, const std::string& commitError) {
     }
     std::ostream& out = console_.out();
     const bool changed = r.changed;
-    out << r.path << ": " << (changed ? (o_.test ? "would change" : "changed") : "unchanged")
-        << '\n';
+    out << console_.shown(r.path) << ": "
+        << (changed ? (o_.test ? "would change" : "changed") : "unchanged") << '\n';
     for (const std::string& note : r.notes)
         out << "  " << note << '\n';
     if (changed && r.notes.empty())
@@ -170,9 +171,11 @@ void TagWriter::print(const FileReport& r, const std::string& commitError) {
     ++(changed ? tally_.changed : tally_.unchanged);
 }
 
-void TagWriter::finish() {
+void TagWriter::finish(size_t left) {
     flush();
     replacer_.syncFolders();
+    if (left > 0)
+        console_.stopped(left);
     console_.summary(SummaryLine(tally_, EffectOf(o_.test)), "tag", EffectOf(o_.test));
 }
 
@@ -181,9 +184,10 @@ void TagWriter::finish() {
 void WriteTags(const std::vector<std::string>& files, const Options& options,
                const WritePolicy& policy, Console& console) {
     TagWriter writer(options, policy, console);
-    for (const std::string& path : files)
-        writer.process(path);
-    writer.finish();
+    size_t done = 0;
+    for (; done < files.size() && !StopRequested(); ++done) // a stop acts between files
+        writer.process(files[done]);
+    writer.finish(files.size() - done);
 }
 
 } // namespace orvo

@@ -325,9 +325,10 @@ void TestAudioGuard::refusesWhenATagSizeFieldPointsIntoTheAudio() {
     for (const QStringList& change : changes) {
         const RunResult r = Run(QStringList(change) << damaged << good);
         QCOMPARE(r.status, 1);
-        QCOMPARE(QString::fromStdString(r.err), "orvo: " + damaged + ": " + kSizeField + "\n");
+        QCOMPARE(QString::fromStdString(r.err),
+                 "orvo: " + Shown(damaged) + ": " + kSizeField + "\n");
         // The run goes on with the other file.
-        QVERIFY2(QString::fromStdString(r.out).contains(good + ": "), r.out.c_str());
+        QVERIFY2(QString::fromStdString(r.out).contains(Shown(good) + ": "), r.out.c_str());
         QVERIFY2(r.out.find(" 1 failed") != std::string::npos, r.out.c_str());
         QCOMPARE(ReadAll(damaged), bytes);
     }
@@ -387,7 +388,7 @@ void TestAudioGuard::refusesFormatsItCannotCheck() {
     const RunResult r = Run({"--artist", "X", s.path("a.tta")});
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromStdString(r.err),
-             "orvo: " + s.path("a.tta") +
+             "orvo: " + Shown(s.path("a.tta")) +
                  ": orvo cannot check that the audio of this format stays intact; not written\n");
     QCOMPARE(ReadAll(s.path("a.tta")), tta);
 }

@@ -86,7 +86,7 @@ void TestInputs::sameFileIsHandledOnce() {
     const QString out = QString::fromStdString(r.out);
     QVERIFY2(out.contains(summary), r.out.c_str());
     QCOMPARE(out.count(", left out\n"), 4);
-    QVERIFY2(out.contains("links/hard.mp3: the same file as " + f), r.out.c_str());
+    QVERIFY2(out.contains("links/hard.mp3: the same file as " + Shown(f)), r.out.c_str());
 }
 
 QObject* MakeInputTest() {

@@ -1,5 +1,6 @@
 // The report a run writes for the "Job results" window, read back by the window's own reader:
 // every file's row, the failures, the summary, a usage error; names that JSON must escape.
+#include <QDir>
 #include <QTest>
 
 #include "results/jobreport.h"
@@ -55,7 +56,12 @@ void TestRunReport::runsReportEveryFile() {
     QStringList got;
     for (int i = 0; i < read.rowCount(); ++i) {
         const orvo::ReportRow row = read.row(i);
-        got << row.file + '|' + row.status + '|' + row.to + '|' + row.changes.value(0);
+        // In full: the window reads the report from another folder.
+        QVERIFY(row.file.startsWith('/') && (row.to.isEmpty() || row.to.startsWith('/')));
+        const QDir folder(scratch.path());
+        got << folder.relativeFilePath(row.file) + '|' + row.status + '|' +
+                   (row.to.isEmpty() ? QString() : folder.relativeFilePath(row.to)) + '|' +
+                   row.changes.value(0);
     }
     QCOMPARE(got, rows);
 }

@@ -164,7 +164,7 @@ void TestFileRules::whoMayChangeAFile() {
     QCOMPARE(StatOf(f).st_mode & 07777, mode_t(mode));
     QVERIFY(Hidden(s).isEmpty());
     if (!allowed) {
-        QVERIFY2(r.err.find(f.toStdString() + ": permission denied") != std::string::npos,
+        QVERIFY2(r.err.find(Shown(f).toStdString() + ": permission denied") != std::string::npos,
                  r.err.c_str());
         QCOMPARE(ReadAll(f), before);
         return;

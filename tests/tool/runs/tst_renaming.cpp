@@ -1,7 +1,12 @@
 // Renaming from tags and from old names; collisions never overwrite.
 #include <QTest>
 
+#include <climits>
+#include <csignal>
+#include <sstream>
+
 #include "tests/tool/toolfixture.h"
+#include "tool/cli/stopflag.h"
 #include "tool/disk/rename.h"
 #include "tool/runs/renamer.h"
 
@@ -16,6 +21,17 @@ QStringList Names(const Scratch& s) {
     return names;
 }
 
+// Copies of one file, each given its title: "old name=title" each.
+QStringList Titled(const Scratch& s, const QStringList& files) {
+    QStringList paths;
+    for (const QString& spec : files) {
+        const QString path = s.add("mp3", spec.section('=', 0, 0));
+        Run({"--title", spec.section('=', 1), path});
+        paths << path;
+    }
+    return paths;
+}
+
 } // namespace
 
 class TestRenaming : public QObject {
@@ -26,6 +42,11 @@ private slots:
     void renames();
     void neverOverwrites();
     void testModeForeseesCollisions();
+    void clashesRenameNothing_data();
+    void clashesRenameNothing();
+    void chainsAndCycles_data();
+    void chainsAndCycles();
+    void stoppedRunRenamesNothing();
     void movesIntoSubfolders();
     void oldSchemeReadsTheFoldersOfRelativePaths();
     void renameNoReplaceRefusesExistingName();
@@ -101,14 +122,15 @@ void TestRenaming::neverOverwrites() {
     const QString c = s.add("mp3", "03 - z - Same.mp3");
     s.write("Same.mp3", "precious");
     s.write("Same.ogg.keep", "");
+    const auto before = s.snapshot();
     const RunResult r = Run({"--autoscheme", "--rename", "T", a, b, c});
     QCOMPARE(r.status, 1);
-    QCOMPARE(ReadAll(s.path("Same.mp3")), QByteArray("precious"));
-    QVERIFY(QFile::exists(a) && QFile::exists(c)); // both blocked by the existing Same.mp3
-    QVERIFY(QFile::exists(s.path("Same.ogg")) && !QFile::exists(b));
+    // The run clashes, so nothing moves: not even b, whose new name is free.
+    QVERIFY(s.snapshot() == before);
     const QString err = QString::fromStdString(r.err);
-    QCOMPARE(err.count("already exists"), 2);
-    QVERIFY(r.out.find("3 files: 1 changed, 0 unchanged, 2 failed") != std::string::npos);
+    QCOMPARE(err.count(Shown(a) + " and " + Shown(c) + " would both become Same.mp3"), 2);
+    QVERIFY(r.out.find("nothing renamed: 2 of the new names clash") != std::string::npos);
+    QVERIFY(r.out.find("3 files: 0 changed, 1 unchanged, 2 failed") != std::string::npos);
 }
 
 void TestRenaming::testModeForeseesCollisions() {
@@ -121,12 +143,108 @@ void TestRenaming::testModeForeseesCollisions() {
     const RunResult test = Run(QStringList{"--test"} + args);
     QVERIFY(s.snapshot() == before);
     const RunResult real = Run(args);
-    // The test run foresees exactly the collisions of the real one: 01 and 03.
+    // The test run foresees exactly the clashes of the real one: 01 with Taken, 02 with 03.
     QCOMPARE(test.err, real.err);
-    QCOMPARE(QString::fromStdString(real.err).count("already exists"), 2);
-    QVERIFY(QFile::exists(files[0]) && QFile::exists(files[2]));
-    QVERIFY(QFile::exists(s.path("New.mp3")) && QFile::exists(s.path("Free.mp3")));
-    QCOMPARE(ReadAll(s.path("Taken.mp3")), QByteArray("precious"));
+    QCOMPARE(QString::fromStdString(real.err).count("already exists"), 1);
+    QCOMPARE(QString::fromStdString(real.err).count("would both become"), 2);
+    QVERIFY(test.out.find("nothing would be renamed") != std::string::npos);
+    QVERIFY(s.snapshot() == before);
+}
+
+void TestRenaming::clashesRenameNothing_data() {
+    QTest::addColumn<QStringList>("files");  // "old name=title", renamed to "title.mp3"
+    QTest::addColumn<QStringList>("others"); // files in the folder that the run does not rename
+    QTest::addColumn<QString>("clash");
+    const QString longTitle(NAME_MAX, 'x');
+    QTest::newRow("two files, one name")
+        << QStringList{"a.mp3=X", "b.mp3=X", "c.mp3=Y"} << QStringList{}
+        << "a.mp3 and b.mp3 would both become X.mp3";
+    QTest::newRow("three files, one name")
+        << QStringList{"a.mp3=X", "b.mp3=X", "c.mp3=X", "d.mp3=Y"} << QStringList{}
+        << "a.mp3, b.mp3 and c.mp3 would all become X.mp3";
+    QTest::newRow("a name another file has")
+        << QStringList{"a.mp3=X", "c.mp3=Y"} << QStringList{"X.mp3"}
+        << "a.mp3: not renamed: X.mp3 already exists";
+    QTest::newRow("the name of a file of the run that stays")
+        << QStringList{"a.mp3=b", "b.mp3=b", "c.mp3=Y"} << QStringList{}
+        << "a.mp3: not renamed: b.mp3 already exists";
+    QTest::newRow("a name too long")
+        << QStringList{"a.mp3=" + longTitle, "c.mp3=Y"} << QStringList{}
+        << "a.mp3: not renamed: the new name is longer than 255 "
+           "bytes: " +
+               longTitle + ".mp3";
+}
+
+// Any clash among the new names: the folder stays as it was, byte for byte, and every clash
+// is named with the files it comes from, in a test run as in a real one.
+void TestRenaming::clashesRenameNothing() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, others);
+    QFETCH(QString, clash);
+    Scratch s;
+    const QStringList paths = Titled(s, files);
+    for (const QString& other : others)
+        s.write(other, "another file");
+    const auto before = s.snapshot();
+    const QStringList args = QStringList{"--rentag", "--scheme", "T"} + paths;
+    const RunResult test = Run(QStringList{"--test"} + args);
+    const RunResult real = Run(args);
+    QCOMPARE(s.snapshot(), before);
+    QCOMPARE(real.status, 1);
+    QCOMPARE(test.err, real.err);
+    QVERIFY2(QString::fromStdString(real.err).contains(clash), real.err.c_str());
+    QVERIFY2(real.out.find("nothing renamed: ") != std::string::npos, real.out.c_str());
+}
+
+void TestRenaming::chainsAndCycles_data() {
+    QTest::addColumn<QStringList>("files"); // "old name=title"; each becomes "title.mp3"
+    QTest::newRow("swap") << QStringList{"a.mp3=b", "b.mp3=a"};
+    QTest::newRow("chain") << QStringList{"01.mp3=02", "02.mp3=03"};
+    QTest::newRow("chain, given last first") << QStringList{"02.mp3=03", "01.mp3=02"};
+    QTest::newRow("cycle of three") << QStringList{"a.mp3=b", "b.mp3=c", "c.mp3=a"};
+    QTest::newRow("case alone") << QStringList{"song.mp3=Song", "x.mp3=y"};
+}
+
+// Renames within the run that take each other's names all happen, each file's bytes under
+// its new name, and no hidden file is left.
+void TestRenaming::chainsAndCycles() {
+    QFETCH(QStringList, files);
+    Scratch s;
+    const QStringList paths = Titled(s, files);
+    const auto before = s.snapshot();
+    const RunResult r = Run(QStringList{"--rentag", "--scheme", "T"} + paths);
+    QVERIFY2(r.status == 0, r.err.c_str());
+    std::map<QString, QByteArray> expected;
+    for (const QString& spec : files)
+        expected[spec.section('=', 1) + ".mp3"] = before.at(spec.section('=', 0, 0));
+    QCOMPARE(s.snapshot(), expected);
+    QVERIFY(r.out.find(QString("%1 files: %1 changed").arg(files.size()).toStdString()) !=
+            std::string::npos);
+}
+
+// A signal before the run has made every new name: no file moves, and the run says so.
+void TestRenaming::stoppedRunRenamesNothing() {
+    Scratch s;
+    std::vector<std::string> files;
+    for (const QString& path : Titled(s, {"a.mp3=X", "b.mp3=Y"}))
+        files.push_back(path.toStdString());
+    const auto before = s.snapshot();
+    orvo::Options o;
+    o.mode = orvo::Mode::Rename;
+    o.renameSource = orvo::RenameSource::Tags;
+    o.newScheme = "T";
+    std::ostringstream out, err;
+    orvo::Console console(out, err);
+    {
+        const orvo::StopOnSignals stop;
+        std::raise(SIGINT);
+        orvo::RenameFiles(files, o, console);
+    }
+    QCOMPARE(s.snapshot(), before);
+    QVERIFY2(out.str().find("nothing renamed: the run was stopped\n"
+                            "stopped by a signal: 2 files left as they were\n") !=
+                 std::string::npos,
+             out.str().c_str());
 }
 
 void TestRenaming::movesIntoSubfolders() {

@@ -10,7 +10,10 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include "tests/tool/toolfixture.h"
+#include "tool/disk/diskio.h"
 #include "tool/runs/tagrun.h"
 
 using namespace orvotest;
@@ -33,6 +36,9 @@ private slots:
     void testModeLeavesEveryByte();
     void largeFileIsChangedOnACopy();
     void keepsPermissionsAndLinks();
+    void summaryRepeatsFailures_data();
+    void summaryRepeatsFailures();
+    void signalEndsRunBetweenFiles();
 };
 
 void TestTagging::writesFieldsInEveryFormat_data() {
@@ -169,8 +175,8 @@ void TestTagging::failingFileDoesNotStopOthers() {
     QCOMPARE(ReadAll(aac), aacBefore);
     const QString err = QString::fromStdString(r.err);
     QCOMPARE(err.count('\n'), 3);
-    QVERIFY(err.contains(aac + ": raw AAC"));
-    QVERIFY(err.contains(text + ": not an audio file"));
+    QVERIFY(err.contains(Shown(aac) + ": raw AAC"));
+    QVERIFY(err.contains(Shown(text) + ": not an audio file"));
     QVERIFY(err.contains("gone.mp3: No such file"));
     QVERIFY2(r.out.find("4 files: 1 changed, 0 unchanged, 3 failed") != std::string::npos,
              r.out.c_str());
@@ -300,6 +306,87 @@ void TestTagging::keepsPermissionsAndLinks() {
 
 QObject* MakeTaggingTest() {
     return new TestTagging;
+}
+
+void TestTagging::summaryRepeatsFailures_data() {
+    QTest::addColumn<int>("missing");
+    QTest::addColumn<int>("more");
+    QTest::newRow("one") << 1 << 0;
+    QTest::newRow("as many as are repeated") << 20 << 0;
+    QTest::newRow("one more") << 21 << 1;
+    QTest::newRow("many more") << 45 << 25;
+}
+
+// Under the summary line each failed file comes again with its reason, the first 20 of them,
+// in the order of the run, then how many more there are.
+void TestTagging::summaryRepeatsFailures() {
+    QFETCH(int, missing);
+    QFETCH(int, more);
+    Scratch s;
+    QStringList args = {"--artist", "A", s.add("mp3", "good.mp3")};
+    for (int i = 0; i < missing; ++i)
+        args << s.path(QString("missing %1.mp3").arg(i));
+    const RunResult r = Run(args);
+    QCOMPARE(r.status, 1);
+    QStringList expected = {
+        QString("%1 files: 1 changed, 0 unchanged, %2 failed").arg(missing + 1).arg(missing),
+        "failed:"};
+    for (int i = 0; i < missing - more; ++i)
+        expected << "  " + QString("missing %1.mp3").arg(i) + ": No such file or directory";
+    if (more > 0)
+        expected << QString("  and %1 more, named on the error stream above").arg(more);
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
+}
+
+namespace {
+
+// The disk raises SIGINT once the first file has replaced its original, as a Ctrl+C there would.
+class InterruptAfterFirstFile : public orvo::SystemIo {
+public:
+    bool rename(int dir, const std::string& from, const std::string& to) override {
+        const bool done = SystemIo::rename(dir, from, to);
+        if (!raised_) {
+            raised_ = true;
+            std::raise(SIGINT);
+        }
+        return done;
+    }
+
+private:
+    bool raised_ = false;
+};
+
+} // namespace
+
+// Ctrl+C ends a run at the next file: the file being written is whole, the others are left as
+// they were, and the summary tells what was done.
+void TestTagging::signalEndsRunBetweenFiles() {
+    Scratch s;
+    const QStringList files = {s.add("mp3", "1.mp3"), s.add("mp3", "2.mp3"), s.add("mp3", "3.mp3")};
+    const QByteArray untouched = ReadAll(files[1]);
+    const size_t batchFiles = TestPolicy().batchFiles;
+    TestPolicy().batchFiles = 1;
+    struct sigaction before {};
+    ::sigaction(SIGINT, nullptr, &before);
+    InterruptAfterFirstFile io;
+    RunResult r;
+    {
+        const orvo::ScopedDiskIo use(io);
+        r = Run(QStringList{"--artist", "Stopped"} + files);
+    }
+    TestPolicy().batchFiles = batchFiles;
+    QCOMPARE(r.status, 1);
+    QCOMPARE(TagField(files[0], "ARTIST"), QString("Stopped"));
+    QCOMPARE(ReadAll(files[1]), untouched);
+    QCOMPARE(ReadAll(files[2]), untouched);
+    QVERIFY2(r.out.find("stopped by a signal: 2 files left as they were\n"
+                        "1 file: 1 changed, 0 unchanged, 0 failed\n") != std::string::npos,
+             r.out.c_str());
+    // The run's handler is gone with it: the process has its own again.
+    struct sigaction now {};
+    ::sigaction(SIGINT, nullptr, &now);
+    QVERIFY(now.sa_handler == before.sa_handler);
 }
 
 #include "tst_tagging.moc"

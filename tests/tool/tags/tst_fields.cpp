@@ -353,7 +353,7 @@ void TestFields::untouchedFramesStayByteForByte() {
     QCOMPARE(r.status, 0);
     QCOMPARE(Notes(RunAsLarge(args << copy).out), Notes(r.out));
     // Nothing but the field asked for is reported, because nothing else changed.
-    QCOMPARE(Lines(r.out), QStringList({f + ": changed", "  " + note,
+    QCOMPARE(Lines(r.out), QStringList({Shown(f) + ": changed", "  " + note,
                                         "1 file: 1 changed, 0 unchanged, 0 failed"}));
     QCOMPARE(Id3v2Version(f), unsigned(version));
     QCOMPARE(RenderedFrames(f, named), before);
@@ -409,7 +409,7 @@ void TestFields::versionChangesAreListed() {
     const RunResult r = Run(QStringList(args) << f);
     QCOMPARE(r.status, 0);
     QCOMPARE(Notes(RunAsLarge(args << copy).out), Notes(r.out));
-    QCOMPARE(Lines(r.out).value(0), f + (notes.isEmpty() ? ": unchanged" : ": changed"));
+    QCOMPARE(Lines(r.out).value(0), Shown(f) + (notes.isEmpty() ? ": unchanged" : ": changed"));
     QCOMPARE(Notes(r.out), QStringList(notes).replaceInStrings(QRegularExpression("^"), "  "));
     QCOMPARE(Notes(test.out), Notes(r.out));
     QCOMPARE(Id3v2Version(f), written);
