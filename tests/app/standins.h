@@ -16,11 +16,13 @@
 
 namespace orvo::test {
 
-// Records the scripts it is asked to start; fails on request.
+// Records the scripts it is asked to start, and the whole requests; fails on request.
 class StandInLauncher : public Launcher {
 public:
-    bool Start(const QString& script, QString* error) override {
+    bool Start(const LaunchRequest& request, QString* error) override {
+        const QString& script = request.script;
         started.append(script);
+        requests.append(request);
         // As the job's tool does once it has read the job files.
         const QString claim = QFileInfo(script).dir().filePath(kJobClaimName);
         ReleaseJobClaim(claim, JobClaimToken(claim));
@@ -29,6 +31,7 @@ public:
         return !fail;
     }
     QStringList started;
+    QList<LaunchRequest> requests;
     bool fail = false;
 };
 

@@ -40,16 +40,18 @@ const QString kOgg = QStringLiteral("music/02 - Bänd - Sécond.ogg");
 const QString kFlac = QStringLiteral("music/more/03 - Other - Third.flac");
 
 // Starts a job script as the terminal would, but waits for it and keeps its output: orvo-batch
-// SCRIPT in the current folder, the program folder first in PATH, no terminal on any channel.
+// SCRIPT in the request's folder, the program folder first in PATH, no terminal on any channel.
 class RunningLauncher : public Launcher {
 public:
-    bool Start(const QString& script, QString* error) override {
+    bool Start(const LaunchRequest& request, QString* error) override {
+        const QString& script = request.script;
         const QString bin = qEnvironmentVariable("ORVO_BIN_DIR");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", bin + ':' + environment.value("PATH"));
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(QDir::currentPath());
+        process.setWorkingDirectory(request.workingFolder.isEmpty() ? QDir::currentPath()
+                                                                    : request.workingFolder);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(bin + "/orvo-batch", {script});
         if (!process.waitForStarted()) {
@@ -429,6 +431,16 @@ void TestEndToEnd::playlistJobs_data() {
                                   "txtCustomName=Best of"}
         << QStringList{}
         << QStringList{"100% Lists/Best of.m3u => " + kFlac + " | " + kOgg + " | " + kMp3};
+    // Without a folder a playlist lands beside the music, not in the folder the program started
+    // in: the folder of the list's first file, or the input folder.
+    const QStringList allByTrack = {"optOneplaylist", "chkSecond", "cmbMethod2=title",
+                                    "optNameCustom", "txtCustomName=All"};
+    QTest::newRow("one from all files, no folder")
+        << "files" << allByTrack << QStringList{}
+        << QStringList{"music/All.m3u => " + kFlac + " | " + kOgg + " | " + kMp3};
+    QTest::newRow("one from the input folder, no folder")
+        << "folder+sub" << allByTrack << QStringList{}
+        << QStringList{"music/All.m3u => " + kFlac + " | " + kOgg + " | " + kMp3};
     QTest::newRow("one per directory, directory name")
         << "files" << QStringList{"optPlaylist", "optNameDir"} << QStringList{}
         << QStringList{"music/music.m3u => " + kMp3 + " | " + kOgg,
