@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build folder installs into /usr what `cmake --install`
 # installs. The libraries the programs link come from dpkg-shlibdeps (packages dpkg-dev and file);
 # what they load at run time without linking it is named here.

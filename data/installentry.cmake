@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by `cmake --install` (and by cpack, under DESTDIR): installs the desktop entry with the
 # program named by its full path in the prefix installed into, so that the menu and "Open with"
 # start it also where that bin/ is not on PATH (~/.local/bin often is not). A plain install then

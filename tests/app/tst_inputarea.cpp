@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input area through the window: the file list's buttons, the Delete key, drops, hints, the
 // input mode switch and the folder browsers, with a stand-in user in the file dialogs and real
 // temporary folders; and what these put into the job files of Go and View. Also the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole product end to end: the real window, loaded as at a first start, is set through its
 // widgets as a user would; its Go, View or Help writes the job files, and the job script runs
 // through the real orvo-batch and orvo. Then the audio files are read back with TagLib, and the

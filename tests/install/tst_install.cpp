@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed product as a user gets it: `cmake --install` into a scratch prefix, then what lies
 // there (and nothing else), the desktop entry and the AppStream file through their validators, the
 // man pages through man, the programs' versions, a job run by the installed orvo-batch with the

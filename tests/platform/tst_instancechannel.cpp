@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel between a later start and the running window: in one process (the later start on
 // a thread of its own, as it would block the window's event loop) and as real programs.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI reader and writer, the value texts and the place of the settings file.
 
 #include "testfiles.h"

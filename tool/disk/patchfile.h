@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A patch file: the new runs of bytes of a file that is changed in place, with the file's inode
 // and its sizes before and after, and a checksum that tells a whole one from a torn one. Made
 // durable before the runs are written, it lets the next run finish a write that a crash stopped.
