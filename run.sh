@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds into build/ and starts the front end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
@@ -13,4 +14,9 @@ fi
 orvo_install "${extra[@]}"
 # Only the three programs: the tests are test.sh's.
 orvo_build "$top" orvo-frontend orvo orvo-batch
+# Without a display the window cannot open; building was all there was to do.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "no display: the programs are built in build/bin"
+  exit 0
+fi
 exec "$top/build/bin/orvo-frontend" "$@"

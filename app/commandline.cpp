@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@ FrontendCommandLine ParseFrontendCommandLine(const QStringList& arguments,
         } else if (word == QLatin1String("--help") || word == QLatin1String("-h")) {
             line.showHelp = true;
             return line;
+        } else if (word == QLatin1String("--new-window")) {
+            line.newWindow = true;
         } else if (word == QLatin1String("--version")) {
             line.showVersion = true;
             return line;
@@ -42,11 +45,14 @@ QByteArray FrontendHelpText() {
         "Usage: orvo-frontend [options] [files and folders]\n"
         "Opens the Orvo frontend window. Files and folders named here go into its file list as\n"
         "dropping them there puts them: a file as it is, a folder as the audio files it holds\n"
-        "(not those of its subfolders). The window then shows its file list.\n"
+        "(not those of its subfolders). The window then shows its file list. When the window\n"
+        "is already open on this display, the files go into its list and no second window\n"
+        "opens.\n"
         "\n"
-        "  --help, -h   print this help\n"
-        "  --version    print the version\n"
-        "  --           every word after it is a file or folder, even one that begins with -\n"
+        "  --new-window  open a window of its own even when one is open\n"
+        "  --help, -h    print this help\n"
+        "  --version     print the version\n"
+        "  --            every word after it is a file or folder, even one that begins with -\n"
         "Qt's own options, such as -style NAME, are taken too.\n"
         "\n"
         "Exit status: 0 when the window was closed, 2 for an unknown option.\n");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -6,12 +7,14 @@
 namespace orvo {
 
 // The command line of orvo-frontend: files and folders that go into the file list as a drop puts
-// them there (a file manager's "Open with" passes them so), and --help and --version. Qt's own
-// options (-style, -platform ...) are taken off by the application object before this reads the
-// rest.
+// them there (a file manager's "Open with" passes them so), --new-window, and --help and
+// --version. Qt's own options (-style, -platform ...) are taken off by the application object
+// before this reads the rest.
 struct FrontendCommandLine {
     bool showHelp = false;
     bool showVersion = false;
+    // Opens a window of its own instead of handing the paths to the one already running.
+    bool newWindow = false;
     // The files and folders in the order given, made absolute against the current folder.
     QStringList paths;
     // An option this program does not know, in one line for the error stream; empty when none.

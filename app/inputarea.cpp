@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input area of the main window: the file list with its "Add Files", "Remove" and "Clear"
 // buttons and their hints, the switch between files mode and directory mode, and the two folder
 // browsers. The list itself (rows, the Delete key, drops) lives in the file list view; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option interlocks of the main window and the tab switch. Each rule is the reaction of one
 // control: a check box reacts to every change of its value and an option button to becoming
 // selected, whether the user or the program made the change. A rule that changes a partner's

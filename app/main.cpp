@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/commandline.h"
 #include "app/fonts.h"
 #include "app/mainwindow.h"
 #include "app/terminationsignals.h"
 #include "app/windowicon.h"
 #include "base/apptitle.h"
+#include "platform/instancechannel.h"
 #include "platform/launcher.h"
 
 #include <QApplication>
@@ -51,6 +53,25 @@ int main(int argc, char* argv[]) {
         Print(stderr, "orvo-frontend: " + line.error.toLocal8Bit() + '\n');
         return 2;
     }
+    QStringList missing;
+    const QStringList paths = orvo::ExistingPaths(line.paths, &missing);
+    const auto printMissing = [&missing] {
+        for (const QString& message : missing)
+            Print(stderr, message.toLocal8Bit() + '\n');
+    };
+    // A second start hands its files to the window already open, which alone saves the settings.
+    orvo::InstanceChannel channel(orvo::InstanceSocketPath());
+    if (!line.newWindow) {
+        QString error;
+        const auto outcome = channel.Claim(paths, &error);
+        if (outcome == orvo::InstanceChannel::Outcome::HandedOver) {
+            printMissing();
+            return 0;
+        }
+        if (!error.isEmpty())
+            Print(stderr, "orvo-frontend: later starts open windows of their own: " +
+                              error.toLocal8Bit() + '\n');
+    }
     orvo::QuitOnTerminationSignals();
 
     // Job scripts run in a terminal, with this program's folder (which holds orvo-batch and
@@ -65,10 +86,12 @@ int main(int argc, char* argv[]) {
         return QApplication::exec();
     }
     window.show();
-    QStringList missing;
-    const QStringList paths = orvo::ExistingPaths(line.paths, &missing);
-    for (const QString& message : missing)
-        Print(stderr, message.toLocal8Bit() + '\n');
+    printMissing();
     window.AddCommandLinePaths(paths);
+    channel.SetReceiver([&window](const QStringList& handed) {
+        window.AddCommandLinePaths(handed);
+        window.raise();
+        window.activateWindow();
+    });
     return QApplication::exec();
 }

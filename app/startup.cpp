@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's load and unload handling: the preset lists and the settings come in while the
 // window is still hidden, then the defaults that the settings left open and the enabled and
 // visible states follow; closing the window by any means saves the settings and the preset lists

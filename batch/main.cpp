@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvo-batch SCRIPT: runs a job script of Orvo frontend in the terminal it was started in.
 // orvo-batch --help, orvo-batch --version: what they say (a script of that name is ./--help).
 

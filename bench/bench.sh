@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Benchmark of the orvo tool (not a test). It times orvo and mid3v2 (mutagen), the fastest peer,
 # on the same files and prints one table of medians:
 #   small   N MP3 files of the test fixture (2.6 KB): new tags, a tag changed, reading, renaming

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "jobs/jobframe.h"
 
+#include "base/apptitle.h"
 #include "base/paths.h"
 #include "base/tempfolder.h"
 #include "base/text.h"
@@ -96,6 +98,35 @@ ControlValues WithAbsolutePlaylistFolder(ControlValues controls) {
     return controls;
 }
 
+QString TerminalTitle(const char* job) {
+    return QString::fromUtf8(kAppTitle) + QStringLiteral(": ") + QString::fromLatin1(job);
+}
+
+QString GoTitle(int tab) {
+    switch (tab) {
+    case 0:
+        return TerminalTitle("Tag job");
+    case 1:
+        return TerminalTitle("Rename job");
+    default:
+        return TerminalTitle("Playlist job");
+    }
+}
+
+// A playlist that the window gives no folder lands in the folder the job starts in: beside the
+// music, in the folder of the list's first file or the input folder. A relative input folder
+// names a place from this program's current folder, so the job stays there.
+QString PlaylistWorkingFolder(const JobInput& input, const ControlValues& controls) {
+    if (!controls.text("txtPath").isEmpty())
+        return {};
+    if (controls.chosen("optFiles") && !input.files.isEmpty())
+        return QFileInfo(input.files.first().path()).absolutePath();
+    const QString folder = controls.text("txtPathInput");
+    if (controls.chosen("optDir") && !folder.isEmpty() && QDir::isAbsolutePath(folder))
+        return QDir::cleanPath(folder);
+    return {};
+}
+
 } // namespace
 
 QStringList CleanedControls(int tab) {
@@ -150,6 +181,7 @@ JobPlan PlanGo(const JobInput& input, const QString& tempFolder, const OsVersion
         for (const QString& line : playlist.folderChangeLines)
             script += line + kCrLf;
         options = playlist.options;
+        plan.workingFolder = PlaylistWorkingFolder(input, controls);
         break;
     }
     }
@@ -164,6 +196,7 @@ JobPlan PlanGo(const JobInput& input, const QString& tempFolder, const OsVersion
         options += QuotedArgument(controls.text("txtPathInput"));
     }
     AddJobFiles(plan, tempFolder, options, script, filesMode ? &input.files : nullptr, true, os);
+    plan.title = GoTitle(input.currentTab);
     return plan;
 }
 
@@ -183,12 +216,14 @@ JobPlan PlanView(const JobInput& input, const QString& tempFolder, const OsVersi
     }
     const QList<FileListItem>* files = c.chosen("optFiles") ? &input.files : nullptr;
     AddJobFiles(plan, tempFolder, options, kScriptStart, files, false, os);
+    plan.title = TerminalTitle("View");
     return plan;
 }
 
 JobPlan PlanHelp(const QString& tempFolder, const OsVersionInfo& os) {
     JobPlan plan;
     plan.script = tempFolder + "Help.bat";
+    plan.title = TerminalTitle("Help");
     plan.files.append(
         {plan.script, QString(kScriptStart) + "Orvo.exe --help | more" + PauseLine(os)});
     return plan;
@@ -230,7 +265,7 @@ QString CarryOut(const JobPlan& plan, Launcher& launcher, std::chrono::milliseco
         dropClaim();
         return unsafe;
     }
-    if (!launcher.Start(plan.script, &error)) {
+    if (!launcher.Start({plan.script, plan.title, plan.workingFolder}, &error)) {
         dropClaim();
         return error.isEmpty()
                    ? QStringLiteral("The job script %1 could not be started.").arg(plan.script)

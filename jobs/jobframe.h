@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "base/filelistitem.h"
@@ -37,7 +38,11 @@ struct JobPlan {
     QString message;                             // not empty: show it; nothing is written
     QList<JobFile> files;
     QString script; // the script to start once every file is written
-    QString claim;  // the claim on the files the tool reads later (see base/jobclaim.h), if any
+    QString title;  // the terminal's title for the script
+    // The folder the script starts in; empty for this program's current folder. The script's own
+    // bytes never depend on it.
+    QString workingFolder;
+    QString claim; // the claim on the files the tool reads later (see base/jobclaim.h), if any
     QByteArray claimToken; // the token of that claim, which also names the job's report
 };
 

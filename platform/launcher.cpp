@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/launcher.h"
 
 #include <QDir>
@@ -50,17 +51,32 @@ QProcessEnvironment EnvironmentWithProgramFolder(const QString& programFolder) {
     return environment;
 }
 
+// The title options of the terminals whose option is certain; x-terminal-emulator is known by
+// the program its links lead to. uxterm, lxterm and koi8rxterm hand their options to xterm.
+QStringList TitleArguments(const QString& program, const QString& title) {
+    if (title.isEmpty())
+        return {};
+    static const QStringList takesDashT = {QStringLiteral("xterm"),  QStringLiteral("uxterm"),
+                                           QStringLiteral("lxterm"), QStringLiteral("koi8rxterm"),
+                                           QStringLiteral("rxvt"),   QStringLiteral("urxvt")};
+    const QString name = QFileInfo(QFileInfo(program).canonicalFilePath()).fileName();
+    if (takesDashT.contains(name))
+        return {QStringLiteral("-T"), title};
+    return {};
+}
+
 // Detached, so the job outlives nothing of ours and nobody waits for it.
-bool StartIn(const Terminal& terminal, const QString& interpreter, const QString& scriptPath,
+bool StartIn(const Terminal& terminal, const QString& interpreter, const LaunchRequest& request,
              const QString& programFolder) {
     const QString program = FindProgram(terminal.program);
     if (program.isEmpty())
         return false;
     QProcess process;
     process.setProgram(program);
-    process.setArguments(terminal.leadingArguments +
-                         QStringList{QStringLiteral("-e"), interpreter, scriptPath});
-    process.setWorkingDirectory(QDir::currentPath());
+    process.setArguments(terminal.leadingArguments + TitleArguments(program, request.title) +
+                         QStringList{QStringLiteral("-e"), interpreter, request.script});
+    process.setWorkingDirectory(request.workingFolder.isEmpty() ? QDir::currentPath()
+                                                                : request.workingFolder);
     process.setProcessEnvironment(EnvironmentWithProgramFolder(programFolder));
     return process.startDetached();
 }
@@ -70,7 +86,7 @@ bool StartIn(const Terminal& terminal, const QString& interpreter, const QString
 TerminalLauncher::TerminalLauncher(QString programFolder)
     : programFolder_(std::move(programFolder)) {}
 
-bool TerminalLauncher::Start(const QString& scriptPath, QString* error) {
+bool TerminalLauncher::Start(const LaunchRequest& request, QString* error) {
     const QString folder = QDir(programFolder_).absolutePath();
     const QString interpreter = QDir(folder).filePath(QStringLiteral("orvo-batch"));
     const QFileInfo interpreterInfo(interpreter);
@@ -81,9 +97,16 @@ bool TerminalLauncher::Start(const QString& scriptPath, QString* error) {
                          .arg(QDir::toNativeSeparators(interpreter));
         return false;
     }
+    if (!request.workingFolder.isEmpty() && !QFileInfo(request.workingFolder).isDir()) {
+        if (error)
+            *error = QStringLiteral("The job cannot be started: the folder it should run in, %1, "
+                                    "is missing.")
+                         .arg(QDir::toNativeSeparators(request.workingFolder));
+        return false;
+    }
     QStringList tried;
     for (const Terminal& terminal : TerminalsToTry()) {
-        if (StartIn(terminal, interpreter, scriptPath, folder))
+        if (StartIn(terminal, interpreter, request, folder))
             return true;
         tried.append(terminal.fromVariable ? terminal.program + QStringLiteral(" (from TERMINAL)")
                                            : terminal.program);

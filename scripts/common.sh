@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by run.sh and test.sh: install what is missing, then configure and build into build/.
 # Sourced, not run.
 
@@ -7,8 +8,10 @@ ORVO_PACKAGES=(
   libtag1-dev
   fonts-liberation
   # The install test: the validators of the desktop entry and the AppStream file, man to render
-  # the man pages, and what cpack needs for the Debian package's dependencies.
-  desktop-file-utils appstream man-db groff-base dpkg-dev file binutils
+  # the man pages, what cpack needs for the Debian package's dependencies, Debian's own checks of
+  # the package, and the icon cache a plain install refreshes.
+  desktop-file-utils appstream man-db groff-base dpkg-dev file binutils lintian
+  gtk-update-icon-cache
 )
 
 orvo_missing_packages() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/formstate.h"
 #include "settings/statekeys.h"
 #include "settings/valuetext.h"

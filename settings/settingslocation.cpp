@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settingslocation.h"
 
 #include "base/apptitle.h"
@@ -45,7 +46,14 @@ QString ShippedDataFolder() {
 }
 
 QString ShippedPresetFolder() {
+    if (IsBuildTreeCopy())
+        return QStringLiteral(ORVO_SOURCE_DATA "/presets");
     return ShippedDataFolder() + QStringLiteral("/presets");
+}
+
+bool IsBuildTreeCopy() {
+    const QString build = QFileInfo(QStringLiteral(ORVO_BUILD_BIN)).canonicalFilePath();
+    return !build.isEmpty() && QFileInfo(ExecutableFolder()).canonicalFilePath() == build;
 }
 
 QString SettingsFolder() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -22,8 +23,13 @@ QString UserSettingsFolder();
 // unpacked.
 QString ShippedDataFolder();
 
-// The preset list files that an installed copy offers a user who has none of their own yet.
+// The preset list files that an installed copy offers a user who has none of their own yet. The
+// copy in the build tree's program folder reads them from the source tree, where an installation
+// takes them from.
 QString ShippedPresetFolder();
+
+// Whether the executable's folder is the program folder of the build tree it was built in.
+bool IsBuildTreeCopy();
 
 // The folder that holds the settings file and the preset list files. It is the executable's
 // folder when the settings file already stands there, or when that folder can be written and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers of tool/: which folders each folder may include, besides its own. A folder never
 # includes one above it; what two folders share goes down into a folder below both.
 set(ORVO_TOOL_LAYERS base audio names disk contents tags cli runs)

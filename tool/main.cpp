@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvo: the command-line tagging tool that the front end's jobs run.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole of one orvo run, from the program's arguments to its exit status.
 #pragma once
 

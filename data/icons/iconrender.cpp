@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvo-iconrender SVG SIZE PNG: renders the program's icon at one of the sizes that the icon theme
 // asks for. Run by the build only, so that the PNG icons and the window icon are always the same
 // picture as the SVG.

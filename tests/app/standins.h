@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Stand-ins and helpers shared by the window tests.
@@ -16,11 +17,13 @@
 
 namespace orvo::test {
 
-// Records the scripts it is asked to start; fails on request.
+// Records the scripts it is asked to start, and the whole requests; fails on request.
 class StandInLauncher : public Launcher {
 public:
-    bool Start(const QString& script, QString* error) override {
+    bool Start(const LaunchRequest& request, QString* error) override {
+        const QString& script = request.script;
         started.append(script);
+        requests.append(request);
         // As the job's tool does once it has read the job files.
         const QString claim = QFileInfo(script).dir().filePath(kJobClaimName);
         ReleaseJobClaim(claim, JobClaimToken(claim));
@@ -29,6 +32,7 @@ public:
         return !fail;
     }
     QStringList started;
+    QList<LaunchRequest> requests;
     bool fail = false;
 };
 

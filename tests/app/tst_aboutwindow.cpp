@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window: version text, place, "On Top", the hover highlight of its links and its reset,
 // the links it opens, and closing it.
 

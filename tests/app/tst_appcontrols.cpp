@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls: names, kinds, places, start values and lists, the order in which
 // the settings code meets them, the "On Top" and "Clear all fields" buttons, and that every
 // caption fits its control.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Go, View and Help end to end through the window: the controls are set as a user would, the
 // button is clicked, and the job files in a real temporary folder are compared byte for byte.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The input area through the window: the file list's buttons, the Delete key, drops, hints, the
 // input mode switch and the folder browsers, with a stand-in user in the file dialogs and real
 // temporary folders; and what these put into the job files of Go and View. Also the program's
@@ -360,12 +361,18 @@ void TestInputArea::refusedPathsInOneMessage() {
 void TestInputArea::commandLineWords_data() {
     QTest::addColumn<QStringList>("words");
     QTest::addColumn<QStringList>("paths"); // below /work unless absolute
-    QTest::addColumn<QString>("shown");     // "help", "version" or "" for the window
+    QTest::addColumn<QString>("shown"); // "help", "version", "" for the window, "new" for its own
     QTest::addColumn<QString>("error");
 
     QTest::newRow("names") << QStringList{"a.mp3", "/music/b.ogg", "Album/", "./c.mp3", "x/../d.wv"}
                            << QStringList{"a.mp3", "/music/b.ogg", "Album", "c.mp3", "d.wv"} << ""
                            << "";
+    QTest::newRow("a window of its own")
+        << QStringList{"a.mp3", "--new-window", "b.mp3"} << QStringList{"a.mp3", "b.mp3"} << "new"
+        << "";
+    QTest::newRow("--new-window after -- is a name")
+        << QStringList{"--", "--new-window"} << QStringList{"--new-window"} << ""
+        << "";
     QTest::newRow("a lone dash is a name") << QStringList{"-"} << QStringList{"-"} << ""
                                            << "";
     QTest::newRow("after --, options are names") << QStringList{"a.mp3", "--", "--help", "-x", "--"}
@@ -397,6 +404,7 @@ void TestInputArea::commandLineWords() {
     QCOMPARE(line.paths, paths);
     QCOMPARE(line.showHelp, shown == "help");
     QCOMPARE(line.showVersion, shown == "version");
+    QCOMPARE(line.newWindow, shown == "new");
     QCOMPARE(line.error, error);
 }
 

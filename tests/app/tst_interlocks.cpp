@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option interlocks and the tab switch, driven by real clicks and by the program's own value
 // changes, which must run the same rules.
 

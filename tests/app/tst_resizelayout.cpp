@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resize layout of the main window: the table's places at the initial size, how the controls
 // follow a larger window, the smallest size, and the minimized window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown of the main window: what a start makes of the settings file and the
 // preset list files (none, saved by a close, edited by hand), and what a close writes for the next
 // start. Every test runs in its own folder, which stands in for the executable's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvo-batch end to end: real script files, a stand-in tool in a folder on PATH that records
 // its arguments and current folder, and a pseudo-terminal for what needs a person at the keys.
 

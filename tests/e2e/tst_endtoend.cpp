@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole product end to end: the real window, loaded as at a first start, is set through its
 // widgets as a user would; its Go, View or Help writes the job files, and the job script runs
 // through the real orvo-batch and orvo. Then the audio files are read back with TagLib, and the
@@ -49,18 +50,20 @@ const QString kOgg = QStringLiteral("music/02 - Bänd - Sécond.ogg");
 const QString kFlac = QStringLiteral("music/more/03 - Other - Third.flac");
 
 // Starts a job script as the terminal would, but waits for it and keeps its output: orvo-batch
-// SCRIPT in the current folder, the program folder first in PATH, no terminal on any channel.
+// SCRIPT in the request's folder, the program folder first in PATH, no terminal on any channel.
 // With `slowStart` set, it starts each job as a slow terminal would and returns at once: the
 // window goes on while the job starts (finishDetached() waits for them all).
 class RunningLauncher : public Launcher {
 public:
-    bool Start(const QString& script, QString* error) override {
+    bool Start(const LaunchRequest& request, QString* error) override {
+        const QString& script = request.script;
         const QString bin = qEnvironmentVariable("ORVO_BIN_DIR");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", bin + ':' + environment.value("PATH"));
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment);
-        process->setWorkingDirectory(QDir::currentPath());
+        process->setWorkingDirectory(request.workingFolder.isEmpty() ? QDir::currentPath()
+                                                                     : request.workingFolder);
         process->setProcessChannelMode(QProcess::MergedChannels);
         if (slowStart) {
             const useconds_t delay = useconds_t(slowStart->count()) * 1000;
@@ -469,6 +472,16 @@ void TestEndToEnd::playlistJobs_data() {
                                   "txtCustomName=Best of"}
         << QStringList{}
         << QStringList{"100% Lists/Best of.m3u => " + kFlac + " | " + kOgg + " | " + kMp3};
+    // Without a folder a playlist lands beside the music, not in the folder the program started
+    // in: the folder of the list's first file, or the input folder.
+    const QStringList allByTrack = {"optOneplaylist", "chkSecond", "cmbMethod2=title",
+                                    "optNameCustom", "txtCustomName=All"};
+    QTest::newRow("one from all files, no folder")
+        << "files" << allByTrack << QStringList{}
+        << QStringList{"music/All.m3u => " + kFlac + " | " + kOgg + " | " + kMp3};
+    QTest::newRow("one from the input folder, no folder")
+        << "folder+sub" << allByTrack << QStringList{}
+        << QStringList{"music/All.m3u => " + kFlac + " | " + kOgg + " | " + kMp3};
     QTest::newRow("one per directory, directory name")
         << "files" << QStringList{"optPlaylist", "optNameDir"} << QStringList{}
         << QStringList{"music/music.m3u => " + kMp3 + " | " + kOgg,

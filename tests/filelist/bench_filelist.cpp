@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the file list at scale: a dropped folder of 50,000 entries, and removals from a list
 // of 10,000 rows. Not a test; run by hand:
 //   cmake --build build --target bench_filelist && QT_QPA_PLATFORM=offscreen

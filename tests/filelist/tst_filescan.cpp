@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelist/fileaddition.h"
 #include "filelist/folderscan.h"
 #include "filelist/paths.h"

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed product as a user gets it: `cmake --install` into a scratch prefix, then what lies
 // there (and nothing else), the desktop entry and the AppStream file through their validators, the
 // man pages through man, the programs' versions, a job run by the installed orvo-batch with the
-// installed orvo, the installed front end's first start in a new user's home, and the Debian
-// package that cpack makes of the same files.
+// installed orvo, the installed front end's first start in a new user's home, an installation
+// into a home folder as a user without its bin/ on PATH makes it and takes it away again, and the
+// Debian package that cpack makes of the same files, through lintian.
 
 #include "app/windowicon.h"
 
@@ -98,8 +100,15 @@ QStringList FilesBelow(const QString& folder) {
     return files;
 }
 
-// What an installation holds, relative to its prefix.
-QStringList ExpectedFiles() {
+// What an installation holds, relative to its prefix; a plain install (not a package) adds the
+// caches that register the desktop entry's types and the icons, where the tools are there.
+enum class Installation { Plain, Package };
+
+bool HasProgram(const char* name) {
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+QStringList ExpectedFiles(Installation installation = Installation::Plain) {
     QStringList files;
     for (const QString& program : kPrograms)
         files.append(kBin + '/' + program);
@@ -113,6 +122,12 @@ QStringList ExpectedFiles() {
         files.append(kMan + "/man1/" + page + ".1.gz");
     for (const QString& preset : kShippedPresets)
         files.append(kData + "/orvo-frontend/presets/" + preset);
+    files.append(kData + "/doc/orvo-frontend/copyright");
+    files.append(kData + "/doc/orvo-frontend/changelog.gz");
+    if (installation == Installation::Plain && HasProgram("update-desktop-database"))
+        files.append(kData + "/applications/mimeinfo.cache");
+    if (installation == Installation::Plain && HasProgram("gtk-update-icon-cache"))
+        files.append(kData + "/icons/hicolor/icon-theme.cache");
     files.sort();
     return files;
 }
@@ -151,10 +166,6 @@ bool PageNames(const QString& page, const QString& option) {
     return word.match(page).hasMatch();
 }
 
-bool HasProgram(const char* name) {
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
-
 } // namespace
 
 class TestInstall : public QObject {
@@ -175,6 +186,7 @@ private Q_SLOTS:
     void installedBatchRunsInstalledTool();
     void installedFrontEndStartsANewUser_data();
     void installedFrontEndStartsANewUser();
+    void homeInstallWithoutBinOnPath();
     void debianPackage();
 
 private:
@@ -262,10 +274,12 @@ void TestInstall::iconsAreTheWindowIcon() {
 void TestInstall::desktopEntry() {
     const QString path = installed(kData + "/applications/" + kAppId + ".desktop");
     const QString entry = QString::fromUtf8(ReadAll(path));
-    for (const char* line :
-         {"Name=Orvo frontend", "GenericName=Audio Tagger", "Exec=orvo-frontend %F",
-          "Categories=AudioVideo;Audio;", "Terminal=false"})
+    for (const char* line : {"Name=Orvo frontend", "GenericName=Audio Tagger",
+                             "Categories=AudioVideo;Audio;", "Terminal=false"})
         QVERIFY2(entry.contains('\n' + QString::fromLatin1(line) + '\n'), line);
+    // The program by its full path: the prefix's bin/ need not be on PATH.
+    QVERIFY2(entry.contains("\nExec=" + program("orvo-frontend") + " %F\n"), qPrintable(entry));
+    QVERIFY2(entry.contains("\nTryExec=" + program("orvo-frontend") + '\n'), qPrintable(entry));
     QVERIFY(entry.contains("\nIcon=" + kAppId + '\n'));
     for (const char* type : {"audio/mpeg;", "audio/flac;", "audio/x-vorbis+ogg;"})
         QVERIFY2(entry.contains(QString::fromLatin1(type)), type);
@@ -281,7 +295,13 @@ void TestInstall::appStreamFile() {
     QVERIFY(xml.contains("<id>" + kAppId.toUtf8() + "</id>"));
     QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + kAppId.toUtf8() + ".desktop<"));
     QVERIFY(xml.contains("<release version=\"" + kVersion.toUtf8() + "\""));
-    QVERIFY(xml.contains("<screenshot type=\"default\">"));
+    QVERIFY(xml.contains("<project_license>GPL-3.0-or-later</project_license>"));
+    // Release notes for the release; no placeholder address a software centre would show.
+    QVERIFY(QRegularExpression("<release version=\"" + QRegularExpression::escape(kVersion) +
+                               "\"[^>]*>\\s*<description>\\s*<p>\\S")
+                .match(QString::fromUtf8(xml))
+                .hasMatch());
+    QVERIFY2(!xml.contains("example.org") && !xml.contains("example.com"), xml);
     if (!HasProgram("appstreamcli"))
         QSKIP("appstreamcli is not installed: the AppStream file was not validated");
     // No network here: the screenshot and home page addresses are not fetched.
@@ -456,11 +476,13 @@ void TestInstall::debianPackage() {
     QCOMPARE(packages.size(), 1);
     const QString deb = out.filePath(packages.first());
 
-    const Result fields = Run("dpkg-deb", {"--field", deb, "Package", "Version", "Depends"});
+    const Result fields =
+        Run("dpkg-deb", {"--field", deb, "Package", "Version", "Depends", "Homepage"});
     QCOMPARE(fields.status, 0);
     const QString control = QString::fromUtf8(fields.out);
     QVERIFY2(control.contains("Package: orvo-frontend\n"), qPrintable(control));
     QVERIFY2(control.contains("Version: " + kVersion + '\n'), qPrintable(control));
+    QVERIFY2(!control.contains("example.org"), qPrintable(control));
     for (const char* dependency : {"libqt6widgets6", "libqt6core6", "libtag1v5", "libc6",
                                    "qt6-qpa-plugins", "fonts-liberation", "x-terminal-emulator"})
         QVERIFY2(control.contains(QString::fromLatin1(dependency)), dependency);
@@ -469,12 +491,74 @@ void TestInstall::debianPackage() {
     const Result unpacked = Run("dpkg-deb", {"--extract", deb, root});
     QVERIFY2(unpacked.status == 0, unpacked.err);
     QStringList expected;
-    for (const QString& file : ExpectedFiles())
+    for (const QString& file : ExpectedFiles(Installation::Package))
         expected.append("usr/" + file);
     QCOMPARE(FilesBelow(root), expected);
     const Result sections =
         Run("readelf", {"--section-headers", "--wide", root + "/usr/" + kBin + "/orvo-frontend"});
     QVERIFY(sections.status == 0 && !sections.out.contains(" .debug_"));
+    const QString entry =
+        QString::fromUtf8(ReadAll(root + "/usr/" + kData + "/applications/" + kAppId + ".desktop"));
+    QVERIFY2(entry.contains("\nExec=/usr/" + kBin + "/orvo-frontend %F\n"), qPrintable(entry));
+    const Result changelog =
+        Run("gzip", {"-dc", root + "/usr/" + kData + "/doc/orvo-frontend/changelog.gz"});
+    QVERIFY2(changelog.out.startsWith("orvo-frontend (" + kVersion.toUtf8() + ") "),
+             changelog.out.left(200));
+
+    if (!HasProgram("lintian"))
+        QSKIP("lintian is not installed: the package was not checked against Debian's rules "
+              "(./test.sh installs it)");
+    // As root, lintian refuses to unpack unless told that it may.
+    const Result lint = Run("lintian", {"--allow-root", "--tag-display-limit", "0", deb});
+    const QByteArray findings = lint.out + lint.err;
+    QVERIFY2(!QRegularExpression("^[EW]: ", QRegularExpression::MultilineOption)
+                  .match(QString::fromUtf8(findings))
+                  .hasMatch(),
+             findings);
+    QVERIFY2(lint.status == 0, findings);
+}
+
+// `cmake --install --prefix ~/.local` by a user whose PATH lacks ~/.local/bin: the desktop entry
+// still starts the installed program, "Open with" knows its types at once, and the manifest's
+// list takes all of it away again.
+void TestInstall::homeInstallWithoutBinOnPath() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString local = home.filePath(".local");
+    QProcessEnvironment environment = PlainEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("PATH", "/usr/bin:/bin");
+    const Result install =
+        Run(ORVO_CMAKE, {"--install", ORVO_BUILD_DIR, "--prefix", local}, environment);
+    QVERIFY2(install.status == 0, install.out + install.err);
+    QCOMPARE(FilesBelow(local), ExpectedFiles());
+
+    // The entry's command line, run as a desktop would run it, with the same PATH.
+    const QString entry =
+        QString::fromUtf8(ReadAll(local + '/' + kData + "/applications/" + kAppId + ".desktop"));
+    const QRegularExpressionMatch exec =
+        QRegularExpression("^Exec=(\\S+) %F$", QRegularExpression::MultilineOption).match(entry);
+    QVERIFY2(exec.hasMatch(), qPrintable(entry));
+    QCOMPARE(exec.captured(1), local + '/' + kBin + "/orvo-frontend");
+    const Result version = Run(exec.captured(1), {"--version"}, environment);
+    QCOMPARE(version.out, "orvo-frontend " + kVersion.toUtf8() + '\n');
+
+    if (HasProgram("update-desktop-database")) {
+        const QByteArray types = ReadAll(local + '/' + kData + "/applications/mimeinfo.cache");
+        QVERIFY2(types.contains("audio/mpeg=" + kAppId.toUtf8() + ".desktop;"), types);
+    }
+
+    // The uninstall step of the README: nothing of ours stays, only the shared caches.
+    QFile manifest(ORVO_BUILD_DIR "/install_manifest.txt");
+    QVERIFY(manifest.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : manifest.readAll().split('\n')) {
+        if (!line.isEmpty())
+            QVERIFY2(QFile::remove(QFile::decodeName(line)), line);
+    }
+    QStringList left = FilesBelow(local);
+    left.removeAll(kData + "/applications/mimeinfo.cache");
+    left.removeAll(kData + "/icons/hicolor/icon-theme.cache");
+    QCOMPARE(left, QStringList{});
 }
 
 QTEST_MAIN(TestInstall)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/controltable.h"
 #include "jobs/jobframe.h"
 #include "platform/launcher.h"
@@ -21,14 +22,16 @@ const QString kTemp = "/tmp/job/";
 
 class StandInLauncher : public Launcher {
 public:
-    bool Start(const QString& script, QString* error) override {
-        started.append(script);
+    bool Start(const LaunchRequest& request, QString* error) override {
+        started.append(request.script);
+        requests.append(request);
         if (!fail)
             return true;
         *error = "No terminal could be started.";
         return false;
     }
     QStringList started;
+    QList<LaunchRequest> requests;
     bool fail = false;
 };
 
@@ -63,6 +66,8 @@ private Q_SLOTS:
     void goWorkedExampleDirectoryMode();
     void goPlaylistWorkedExample();
     void relativePlaylistFolder();
+    void whereAndUnderWhichTitleJobsRun_data();
+    void whereAndUnderWhichTitleJobsRun();
     void pathsEndingInBackslash();
     void inputChecks_data();
     void inputChecks();
@@ -155,6 +160,78 @@ void TestJobFrame::relativePlaylistFolder() {
     const QByteArray folder = QDir(dir.path()).absoluteFilePath("ls-lists").toLocal8Bit();
     QCOMPARE(script, "@echo off\r\n" + folder.left(2) + "\r\ncd \"" + folder +
                          "\"\r\norvo @\"/tmp/job/Filelist.txt\" @\"/tmp/job/Options.txt\"\r\n");
+}
+
+void TestJobFrame::whereAndUnderWhichTitleJobsRun_data() {
+    QTest::addColumn<QString>("job"); // "go", "view" or "help"
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("input"); // "files" (TwoFiles), else the input folder
+    QTest::addColumn<QString>("playlistFolder");
+    QTest::addColumn<QString>("workingFolder");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("tag") << "go" << 0 << "files"
+                         << ""
+                         << ""
+                         << "Orvo frontend: Tag job";
+    QTest::newRow("rename") << "go" << 1 << "/m"
+                            << ""
+                            << ""
+                            << "Orvo frontend: Rename job";
+    QTest::newRow("playlist, files, no folder") << "go" << 2 << "files"
+                                                << ""
+                                                << "/music/Example"
+                                                << "Orvo frontend: Playlist job";
+    QTest::newRow("playlist, files, folder cleaned to nothing") << "go" << 2 << "files"
+                                                                << " \r\n "
+                                                                << "/music/Example"
+                                                                << "Orvo frontend: Playlist job";
+    QTest::newRow("playlist, input folder, no folder") << "go" << 2 << "/media/d/Music/"
+                                                       << ""
+                                                       << "/media/d/Music"
+                                                       << "Orvo frontend: Playlist job";
+    // The script changes into the folder itself; a relative input folder is read from here.
+    QTest::newRow("playlist, files, folder given") << "go" << 2 << "files"
+                                                   << "/media/d/Lists"
+                                                   << ""
+                                                   << "Orvo frontend: Playlist job";
+    QTest::newRow("playlist, relative input folder") << "go" << 2 << "Music"
+                                                     << ""
+                                                     << ""
+                                                     << "Orvo frontend: Playlist job";
+    QTest::newRow("view") << "view" << 2 << "files"
+                          << ""
+                          << ""
+                          << "Orvo frontend: View";
+    QTest::newRow("help") << "help" << 2 << "files"
+                          << ""
+                          << ""
+                          << "Orvo frontend: Help";
+}
+
+// The folder a job starts in and its terminal's title; the job script keeps its bytes.
+void TestJobFrame::whereAndUnderWhichTitleJobsRun() {
+    QFETCH(QString, job);
+    QFETCH(int, tab);
+    QFETCH(QString, input);
+    QFETCH(QString, playlistFolder);
+    QFETCH(QString, workingFolder);
+    QFETCH(QString, title);
+    JobInput jobInput = TwoFiles();
+    if (input != "files")
+        jobInput.controls = {{"optFiles", false}, {"optDir", true}, {"txtPathInput", input}};
+    jobInput.currentTab = tab;
+    jobInput.controls.set("txtPath", playlistFolder);
+    const JobPlan plan = job == "go"     ? PlanGo(jobInput, kTemp, kXP)
+                         : job == "view" ? PlanView(jobInput, kTemp, kXP)
+                                         : PlanHelp(kTemp, kXP);
+    QVERIFY2(plan.message.isEmpty(), qPrintable(plan.message));
+    QCOMPARE(plan.workingFolder, workingFolder);
+    QCOMPARE(plan.title, title);
+    if (job == "go" && tab == 2 && playlistFolder.trimmed().isEmpty()) {
+        const QByteArray list = input == "files" ? "@\"/tmp/job/Filelist.txt\" " : "";
+        QCOMPARE(Bytes(plan, kTemp + "Go.bat"),
+                 "@echo off\r\norvo " + list + "@\"/tmp/job/Options.txt\"\r\npause\r\n");
+    }
 }
 
 // A backslash is an ordinary character of a POSIX name; at the end of a quoted path it is doubled,
@@ -349,6 +426,7 @@ void TestJobFrame::carryOutWritesAndStarts() {
     StandInLauncher launcher;
     QCOMPARE(CarryOut(PlanGo(TwoFiles(), temp, kXP), launcher), QString());
     QCOMPARE(launcher.started, QStringList{temp + "Go.bat"});
+    QCOMPARE(launcher.requests.first().title, QString("Orvo frontend: Tag job"));
     QFile list(temp + "Filelist.txt");
     QVERIFY(list.open(QIODevice::ReadOnly));
     QVERIFY(list.readAll().endsWith("\r\n\r\n"));

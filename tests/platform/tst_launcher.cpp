@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/launcher.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void noTerminal_data();
     void noTerminal();
     void missingInterpreter();
+    void missingWorkingFolder();
     void runsJobScript();
 
 private:
@@ -92,19 +94,29 @@ void TestLauncher::startsTerminal_data() {
     QTest::addColumn<QStringList>("installed");    // ROOT-relative paths of stand-in terminals
     QTest::addColumn<QString>("expected");         // the one that must run
     QTest::addColumn<QStringList>("leadingArguments");
+    QTest::addColumn<QString>("workingFolder"); // ROOT-relative; empty: none asked for
+    QTest::addColumn<bool>("titled");           // whether -T TITLE goes before -e
     QTest::newRow("TERMINAL, a name with arguments")
         << "myterm  --hold\t-x" << QStringList{"path/myterm", "path/xterm"} << "path/myterm"
-        << QStringList{"--hold", "-x"};
-    QTest::newRow("TERMINAL, a path")
-        << "ROOT/terms/myterm" << QStringList{"terms/myterm"} << "terms/myterm" << QStringList{};
+        << QStringList{"--hold", "-x"} << "" << false;
+    QTest::newRow("TERMINAL, a path") << "ROOT/terms/myterm" << QStringList{"terms/myterm"}
+                                      << "terms/myterm" << QStringList{} << "" << false;
+    QTest::newRow("TERMINAL, xterm with arguments")
+        << "xterm -fa Mono" << QStringList{"path/xterm"} << "path/xterm"
+        << QStringList{"-fa", "Mono"} << "" << true;
     QTest::newRow("x-terminal-emulator before xterm")
         << "" << QStringList{"path/xterm", "path/x-terminal-emulator"} << "path/x-terminal-emulator"
-        << QStringList{};
+        << QStringList{} << "" << false;
+    QTest::newRow("x-terminal-emulator leading to uxterm")
+        << "" << QStringList{"terms/uxterm", "path/x-terminal-emulator>terms/uxterm"}
+        << "path/x-terminal-emulator" << QStringList{} << "" << true;
     QTest::newRow("next one when TERMINAL cannot start")
         << "ROOT/terms/broken" << QStringList{"path/x-terminal-emulator"}
-        << "path/x-terminal-emulator" << QStringList{};
+        << "path/x-terminal-emulator" << QStringList{} << "" << false;
     QTest::newRow("xterm when TERMINAL is not found")
-        << "nosuchterm" << QStringList{"path/xterm"} << "path/xterm" << QStringList{};
+        << "nosuchterm" << QStringList{"path/xterm"} << "path/xterm" << QStringList{} << "" << true;
+    QTest::newRow("in the folder asked for")
+        << "" << QStringList{"path/xterm"} << "path/xterm" << QStringList{} << "music dir" << true;
 }
 
 void TestLauncher::startsTerminal() {
@@ -112,8 +124,17 @@ void TestLauncher::startsTerminal() {
     QFETCH(QStringList, installed);
     QFETCH(QString, expected);
     QFETCH(QStringList, leadingArguments);
-    for (const QString& terminal : installed)
-        InstallTerminal(Path(terminal));
+    QFETCH(QString, workingFolder);
+    QFETCH(bool, titled);
+    // "LINK>TARGET" installs a link to a terminal, as the alternatives system does.
+    for (const QString& terminal : installed) {
+        if (terminal.contains('>'))
+            QVERIFY(QFile::link(Path(terminal.section('>', 1)), Path(terminal.section('>', 0, 0))));
+        else
+            InstallTerminal(Path(terminal));
+    }
+    if (!workingFolder.isEmpty())
+        QVERIFY(QDir(root_->path()).mkpath(workingFolder));
     // Executable, but exec fails: its interpreter does not exist.
     WriteFile(Path("terms/broken"), "#!/nonexistent/sh\n", true);
     if (!terminalVariable.isEmpty())
@@ -121,17 +142,21 @@ void TestLauncher::startsTerminal() {
 
     QString error;
     const QString script = Path("tmp dir/Go.bat");
-    QVERIFY(TerminalLauncher(Path("prog")).Start(script, &error));
+    const QString title = "Orvo frontend: Tag job";
+    const QString folder = workingFolder.isEmpty() ? QString() : Path(workingFolder);
+    QVERIFY(TerminalLauncher(Path("prog")).Start({script, title, folder}, &error));
     QVERIFY(error.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("done")), 20000);
 
     QStringList arguments;
-    for (const QString& argument :
-         leadingArguments + QStringList{"-e", Path("prog/orvo-batch"), script})
+    for (const QString& argument : leadingArguments +
+                                       (titled ? QStringList{"-T", title} : QStringList{}) +
+                                       QStringList{"-e", Path("prog/orvo-batch"), script})
         arguments << "arg " + argument;
     const QStringList expectedRecord =
         QStringList{Path(expected)} + arguments +
-        QStringList{"cwd " + Path("work"), "path " + Path("prog") + ":" + Path("path")};
+        QStringList{"cwd " + (folder.isEmpty() ? Path("work") : folder),
+                    "path " + Path("prog") + ":" + Path("path")};
     QCOMPARE(ReadLines(Path("record")), expectedRecord);
 }
 
@@ -152,7 +177,7 @@ void TestLauncher::noTerminal() {
         qputenv("TERMINAL", terminalVariable.toLocal8Bit());
     WriteFile(Path("path/xterm"), "not a program\n"); // present, but not executable
     QString error;
-    QVERIFY(!TerminalLauncher(Path("prog")).Start(Path("Go.bat"), &error));
+    QVERIFY(!TerminalLauncher(Path("prog")).Start({Path("Go.bat"), {}, {}}, &error));
     for (const QString& name : named)
         QVERIFY2(error.contains(name), qPrintable(error));
     QVERIFY2(error.contains("install"), qPrintable(error));
@@ -162,8 +187,18 @@ void TestLauncher::missingInterpreter() {
     InstallTerminal(Path("path/xterm"));
     QVERIFY(QFile::remove(Path("prog/orvo-batch")));
     QString error;
-    QVERIFY(!TerminalLauncher(Path("prog")).Start(Path("Go.bat"), &error));
+    QVERIFY(!TerminalLauncher(Path("prog")).Start({Path("Go.bat"), {}, {}}, &error));
     QVERIFY2(error.contains(Path("prog/orvo-batch")), qPrintable(error));
+    QVERIFY(!QFile::exists(Path("done")));
+}
+
+// A folder that went away since the job was planned: nothing starts and the folder is named.
+void TestLauncher::missingWorkingFolder() {
+    InstallTerminal(Path("path/xterm"));
+    QString error;
+    QVERIFY(!TerminalLauncher(Path("prog")).Start({Path("Go.bat"), {}, Path("gone")}, &error));
+    QVERIFY2(error.contains(Path("gone")), qPrintable(error));
+    QTest::qWait(200);
     QVERIFY(!QFile::exists(Path("done")));
 }
 
@@ -182,7 +217,7 @@ void TestLauncher::runsJobScript() {
               true);
     WriteFile(Path("Go.bat"), "@echo off\r\norvo @\"/tmp/Options.txt\"\r\n");
     QString error;
-    QVERIFY(TerminalLauncher(Path("prog")).Start(Path("Go.bat"), &error));
+    QVERIFY(TerminalLauncher(Path("prog")).Start({Path("Go.bat"), {}, {}}, &error));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("done")), 20000);
     QCOMPARE(ReadLines(Path("record")),
              QStringList{"ours in " + Path("work") + ": @/tmp/Options.txt"});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of a full save and restore of a window shaped like the main window: six
 // "Form Data" keys and 49 "Control Data" keys (one column width, 19 check boxes, 10 option
 // buttons, 10 text boxes, 9 combo boxes). Every key is one read or one rewrite of the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A form and controls made of plain data, standing in for a window in the engine's tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form geometry step on a test-double form: which keys are written in which window state,
 // how stored keys are applied, and a window saved on a screen that is gone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form state engine on a form made of test doubles, one control of every type it knows.
 
 #include "fakeform.h"

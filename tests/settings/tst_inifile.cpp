@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI reader and writer, the value texts and the place of the settings file.
 
 #include "testfiles.h"
@@ -498,6 +499,28 @@ private slots:
         QCOMPARE(installed, config + QStringLiteral("/Orvo frontend"));
         QCOMPARE(withFile, exe);
         QCOMPARE(presets, data + QStringLiteral("/presets"));
+    }
+
+    // The copy in the build tree reads the source tree's shipped lists and keeps its settings
+    // beside itself; a copy anywhere else does neither.
+    void buildTreeCopyReadsSourceData() {
+        SetExecutableFolder(QStringLiteral(ORVO_TEST_BUILD_BIN));
+        const bool buildTree = IsBuildTreeCopy();
+        const QString presets = ShippedPresetFolder();
+        const QString settings = SettingsFolder();
+        const QString exe = dir_.filePath(QStringLiteral("copy/bin"));
+        QVERIFY(QDir().mkpath(exe));
+        SetExecutableFolder(exe);
+        const bool elsewhere = IsBuildTreeCopy();
+        const QString elsewherePresets = ShippedPresetFolder();
+        SetExecutableFolder({});
+        QVERIFY(buildTree);
+        QCOMPARE(presets, QStringLiteral(ORVO_TEST_SOURCE_DIR "/data/presets"));
+        QVERIFY(QFileInfo::exists(presets + QStringLiteral("/Schemes.cfg")));
+        QCOMPARE(QFileInfo(settings).canonicalFilePath(),
+                 QFileInfo(QStringLiteral(ORVO_TEST_BUILD_BIN)).canonicalFilePath());
+        QVERIFY(!elsewhere);
+        QVERIFY(elsewherePresets.startsWith(dir_.path()));
     }
 
 private:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One test program for the settings library: the INI file, the geometry step and the rest of
 // the form state engine, each a test class of its own. Test function names on the command line
 // go to the class that has them.

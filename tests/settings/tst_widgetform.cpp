@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget adapter on a small real window: its values go through a settings file and back,
 // and the window's own change handlers see the restore as the program's own changes.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the layers of tool/ (cmake -P, with TOOL set to its folder): every include of a folder
 # of tool/ names the folder itself or one that tool/layers.cmake lets it use, and a folder uses
 # no library it is not allowed. Prints each breach and fails when there is one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs every test class of the orvo tool; the exit status counts the failed classes.
 #include <QCoreApplication>
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the tests of the orvo tool: a scratch folder with copies of the audio fixtures,
 // running orvo in this process or as a program, and reading tags back through TagLib.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Musepack, WavPack and Monkey's Audio: the stream up to the APE and ID3v1 tags at the end, and
 // whether those tags can be believed.
 #include <cstdint>

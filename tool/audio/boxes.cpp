@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP4, WAV and AIFF: the audio is the payload of atoms or chunks of its own, found by walking them
 // from the start of the file.
 #include <cstdint>

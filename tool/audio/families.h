@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Within tool/audio/: the finder of each family of formats, one file each, and what they share.
 // Each finds the audio from its own structure and trusts no tag's size field.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FLAC: the frames after the metadata blocks.
 #include "tool/audio/families.h"
 #include "tool/audio/id3v2.h"

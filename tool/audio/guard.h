@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether a change to a file's tags leaves its audio as it was.
 //
 // TagLib trusts the size fields of the tags it reads: a damaged one makes it write a tag over

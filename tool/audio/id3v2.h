@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header of an ID3v2 tag at the start of a file, read in one place for every part of orvo
 // that needs the size it claims.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MPEG audio: the chain of frames between the tags at the start and those at the end.
 #include <cstdint>
 #include <cstring>

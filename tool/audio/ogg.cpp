@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg: the packets of each logical stream, compared but for the comment header.
 #include <cstdint>
 #include <cstring>

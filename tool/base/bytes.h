@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run of bytes that the caller holds in memory or has mapped, and the numbers read from it as
 // file formats store them. Every reader takes a pointer to as many bytes as it reads; the caller
 // checks that they are there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An owned file descriptor: closed when its owner goes, so that no path forgets it.
 #pragma once
 

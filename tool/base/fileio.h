@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing and copying whole runs of bytes across short writes and interrupted calls.
 #pragma once
 

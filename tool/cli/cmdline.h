@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of orvo: @-file expansion, option parsing and the help text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What orvo tells the user: one block per file, failures on the error stream, and a summary.
 #pragma once
 

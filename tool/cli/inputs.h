@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning the inputs of a command line into the list of files to work on.
 #pragma once
 

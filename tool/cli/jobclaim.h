@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The front end's claim on a job's files: it waits with the next job until the tool has read the
 // files of this one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parsed command line of orvo: what to do, to which inputs, and how.
 #pragma once
 

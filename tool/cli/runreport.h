@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report of a run for the front end's "Job results" window: JSON Lines, one object a line,
 // written as the run goes, so that a killed run leaves the lines of the files it got to. Each
 // object begins with its kind's key:

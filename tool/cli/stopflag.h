@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C and SIGTERM end a run between two files, never inside one: while a StopOnSignals
 // lives, the first of them only asks the run to stop, and each run loop asks StopRequested()
 // before its next file, then prints what it did so far. A second one acts as it always does.

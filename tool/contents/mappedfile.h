@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file mapped read-only, so that large files are read where they lie instead of copied.
 #pragma once
 

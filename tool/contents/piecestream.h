@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stream for TagLib that edits a file without copying it: the new contents are kept as pieces,
 // runs of the original file and runs of new bytes. Saving a tag then costs what the tag costs,
 // not what the file does: the new file is written from the pieces (the unchanged runs copied by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a file is besides its contents: who may write it, and its owner, group, mode and extended
 // attributes (access control lists among them), which a new file must take on to replace it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every call by which disk/ changes what is on disk: creating, writing, flushing, renaming and
 // removing files. They all go through the process's current DiskIo, so that a test can put
 // another one in its place and make any of them fail, stop the process after one, or lose what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When what was written is on disk for good. A flush per file costs a journal commit and a
 // flush of the disk's cache each. Where the file system journals in order (ext3/4 with ordered
 // or journalled data, XFS), it is enough to wait until each file's data is written, then flush

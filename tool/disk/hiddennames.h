@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of the hidden files that orvo keeps beside a file while it changes it, made and read
 // in this one place. Each is named after the file it belongs to and ends in six random letters
 // or digits:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts that the failures and notices of disk/ are printed as: one table for all of them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run does with the hidden files (disk/hiddennames.h) that a killed run left in a folder.
 // Every hidden file is held under an exclusive flock() for as long as its run uses it, and is
 // given its name only once it is held, so one that can be locked belongs to no live run:

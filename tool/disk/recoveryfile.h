@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recovery file: what a run makes durable beside a file before it writes that file in place,
 // so that the next run can finish a write that a crash stopped. It proves which file it belongs
 // to: the file's identity before the write and its size after, all under a checksum, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rename run moves its files as one: every planned rename of a folder's files is written to a
 // journal `.orvo-renames-XXXXXX` in that folder and made durable before any file moves. Then
 // every file goes to a temporary name `.orvo-renaming-XXXXXX-N` in its folder, then each from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing files without ever leaving one half written.
 //
 // The caller describes a file's new contents: whole bytes, or runs of the original file and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holding back the signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT) while files are
 // being written, so that they act between batches, never in the middle of one.
 #pragma once

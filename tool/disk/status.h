@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What became of a change to disk: done, or what failed, with the system's error number and the
 // path where the message names one. disk/messages.h turns a failure into the text a user reads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fields of a tag as orvo names them: one row each, known by their scheme letter, with every
 // name a field goes by on the command line, in reports and in the kinds of tag.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File name schemes: the letters A L N T Y C G X for artist, album, track number, title, year,
 // comment, genre and a part to disregard; every other character stands for itself.
 #pragma once

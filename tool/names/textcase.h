@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text rules shared by tagging and renaming: capitalisation and characters names cannot hold.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run tells of one file: the changes, or why it failed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extended M3U playlists: grouping, sorting, naming and writing.
 #pragma once
 

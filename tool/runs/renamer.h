@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renaming files by a new name scheme, from their tags or from their old names.
 #pragma once
 

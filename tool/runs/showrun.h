@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The show run: format, duration, bitrate and every field of each file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runs that change tags: writing fields and removing tags.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file of a tag or removal run: read it, edit its tags, check that its audio stays as it
 // was, and hand on its new contents; what happened goes into the file's report.
 #pragma once

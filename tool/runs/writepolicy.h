@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a run writes what it changes: which files are changed in memory and which through pieces,
 // how a new tag in front of the audio is padded, and how many files share a flush to disk.
 #pragma once

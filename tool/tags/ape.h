@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // APEv2 tags: the row of their kind.
 #pragma once
 

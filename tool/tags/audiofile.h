@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening audio files through TagLib, from disk, from memory or from a stream of the caller's,
 // and reading what they hold.
 #pragma once

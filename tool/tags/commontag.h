@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A field through the accessors that TagLib gives every kind of tag: where orvo reads and writes
 // the fields that no kind of tag needs reached by its own key.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio formats orvo knows, one row each: how a file of the format is opened, how its audio
 // lies, which tags it reads and writes and in which order, and how its tags are removed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The genres of ID3v1 tags, which keep a genre as its number in a fixed list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3v2 tags: the row of their kind, their version, and the ID3v2.3 frames worth keeping.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Telling what a save changed in a file's tags beyond the fields asked for: tags added, removed
 // or written as another version, and fields and frames that TagLib changed on the way.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changing the tags of an open audio file: setting fields, free fields and removing tags.
 // Nothing here touches the disk; the caller decides where the changed file goes.
 #pragma once

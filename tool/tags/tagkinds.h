@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kinds of tag orvo reads and writes, one row each: how a kind shows its fields, where it
 // keeps track numbers and dates as text, and how it holds free fields. The code of each kind
 // lies in a file of its own (id3v2.cpp, xiph.cpp, ape.cpp, mp4.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text between Qt and TagLib, shared by the kinds of tag.
 #pragma once
 

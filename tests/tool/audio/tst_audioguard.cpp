@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio guard: a change whose new file would hold other audio is refused, whatever TagLib
 // makes of damaged tags, and a normal change of every format it checks still goes through.
 #include <QTest>

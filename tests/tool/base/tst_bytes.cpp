@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers read from bytes as the file formats store them: every reader at the values where a
 // wrong shift, a lost top bit or a sign carried into the upper bytes would show.
 #include <QTest>

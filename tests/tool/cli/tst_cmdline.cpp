@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: @-file words, usage errors, the help text and the version.
 #include <QTest>
 

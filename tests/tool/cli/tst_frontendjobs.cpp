@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The front end's jobs, run through the program with the option and file list files exactly as
 // the front end writes them (CR LF lines, quoted values, a leading blank), and the quoting of
 // values between the front end's composers and the program's @-file reader.

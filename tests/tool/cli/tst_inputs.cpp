@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files a command line gives: folders read through --recursive, links, and files given twice.
 #include <QTest>
 

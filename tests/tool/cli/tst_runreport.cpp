@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report a run writes for the "Job results" window, read back by the window's own reader:
 // every file's row, the failures, the summary, a usage error; names that JSON must escape.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Changes written through pieces: the stream behaves as TagLib's in-memory stream, files come out
 // as the in-memory path makes them, and writes in place survive a kill at any moment.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A DiskIo for tests that breaks the disk under the code: it fails a chosen call with a chosen
 // error, stops the process after a chosen call (as a kill would: what was written stays), or
 // cuts the power after one: every file of the watched folder goes back to what was last made

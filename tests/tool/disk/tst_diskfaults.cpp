@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk breaking under a batch of writes, through the DiskIo seam: any call failing, the
 // process stopping after any call, the power going after any call. Whatever happens, once the
 // next run has been in the folder, every file is old or new, byte for byte, and no hidden file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file system's rules: who may change a file, its owner, links and attributes, and what a
 // killed run leaves for the next one. Cases that need an ordinary user run orvo as uid 65534.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the next run makes of a redo or patch file left in a folder: it writes one only into the
 // file it proves to belong to, and leaves anything else where it is, byte for byte, named once.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rename run as one: stopped or cut off after any call to the disk, it leaves every file under
 // its old name or its new one, all of the run alike, once the next run has been in the folder,
 // and no hidden file. The journal that makes it so is taken only when whole, of that folder and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replacer against what others do while it works: a file appended to or replaced between
 // reading and replacing, a folder swapped for a link, a second run cleaning up beside the first;
 // and the shape of what it writes: holes kept, room reserved before the first byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash safety: a killed writer and a full disk leave every file whole.
 #include <QTest>
 

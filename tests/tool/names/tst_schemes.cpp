@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Schemes: reading fields out of names, detecting the scheme, building names; text rules.
 #include <QTest>
 

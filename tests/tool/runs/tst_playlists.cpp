@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playlists: kinds, naming, sort order for each family of keys, relative entries, a saved
 // playlist left alone only when it is the same to the last byte.
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renaming from tags and from old names; collisions never overwrite.
 #include <QTest>
 

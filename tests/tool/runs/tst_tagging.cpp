@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing, reading and removing tags on real files of each format.
 #include <QTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a tag change keeps: the parts of a field that a new value does not speak to, every frame
 // that no option names, the ID3v2 version; and that the report lists what changes.
 #include <QTest>

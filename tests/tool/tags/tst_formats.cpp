@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each format shows and which tags it gets, keeps in step and loses on removal.
 #include <QTest>
 
