@@ -35,6 +35,11 @@ bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::strin
             ::close(fd);
         return false;
     }
+    if (uint64_t(st.st_size) > PieceStream::kLongestBlock) {
+        error = kClaimsTooMuch;
+        ::close(fd);
+        return false;
+    }
     data.resize(static_cast<unsigned int>(st.st_size));
     size_t done = 0;
     while (done < data.size()) {
@@ -217,11 +222,20 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
         return;
     const std::vector<TagFields> had = ReadTags(*audio);
     FieldNotes told;
-    if (!edit(audio->file(), told, r) || !(r.changed = !pieces.unchanged()))
+    const bool edited = edit(audio->file(), told, r);
+    if (pieces.refused()) { // TagLib met the end of the file where it asked for more
+        r.error = kClaimsTooMuch;
+        return;
+    }
+    if (!edited || !(r.changed = !pieces.unchanged()))
         return;
     if (original.bytes().size() >= policy_.alignFrom)
         pieces.alignAfterLeadingTag(policy_.block);
     const AudioLayout layout = audio->layout();
+    if (layout == AudioLayout::Ogg && pieces.size() > PieceStream::kLongestBlock) {
+        r.error = kClaimsTooMuch; // Ogg is compared in memory, which holds no more
+        return;
+    }
     bool keep = layout == AudioLayout::Ogg
                     ? AudioIntactInBytes(layout, original.bytes(), BytesOf(pieces.contents()), r)
                     : AudioIntactInPieces(layout, original.bytes(), pieces, r);

@@ -6,6 +6,7 @@
 #include <taglib/tfilestream.h>
 
 #include "tool/base/paths.h"
+#include "tool/contents/piecestream.h"
 #include "tool/tags/commontag.h"
 
 namespace orvo {
@@ -57,6 +58,10 @@ std::unique_ptr<AudioFile> AudioFile::Open(std::unique_ptr<TagLib::IOStream> str
     else
         audio->ref_ =
             TagLib::FileRef(s, what == Read::TagsAndProperties, TagLib::AudioProperties::Average);
+    if (const auto* pieces = dynamic_cast<const PieceStream*>(s); pieces && pieces->refused()) {
+        error = kClaimsTooMuch;
+        return nullptr;
+    }
     if (!audio->ref_.isNull() && audio->ref_.file()->isValid()) {
         audio->format_ = &FormatOf(*audio->ref_.file());
         if (audio->format_->holdsAudio(*audio->ref_.file()))

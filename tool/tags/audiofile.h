@@ -15,6 +15,10 @@
 
 namespace orvo {
 
+// Why a file is left alone after TagLib read it.
+inline constexpr const char* kClaimsTooMuch =
+    "a size field claims more than 4 GiB in one piece; left as it is";
+
 // A file on disk, read only: orvo never saves through TagLib to the file itself. Nothing, with
 // `error` set, when it cannot be opened.
 std::unique_ptr<TagLib::IOStream> DiskStream(const std::string& path, std::string& error);
