@@ -20,6 +20,7 @@ QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
+QObject* MakeMp4AtomTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
              MakeAudioGuardTest,
              MakePieceTest,
              MakeDiskFaultTest,
+             MakeMp4AtomTest,
          })
         tests.emplace_back(make());
     int failed = 0;

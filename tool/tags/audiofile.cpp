@@ -1,10 +1,13 @@
 #include "tool/tags/audiofile.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <taglib/tbytevectorstream.h>
 #include <taglib/tfilestream.h>
 
+#include "tool/audio/mp4atoms.h"
 #include "tool/base/paths.h"
 #include "tool/contents/piecestream.h"
 #include "tool/tags/commontag.h"
@@ -23,6 +26,33 @@ public:
 private:
     std::string name_;
 };
+
+// The names that TagLib opens as MP4 files, besides any whose contents start as one does.
+bool ReadsAsMp4(const std::string& ext, TagLib::IOStream& stream) {
+    static constexpr const char* kExtensions[] = {"m4a", "m4b", "m4p", "m4r", "m4v", "mp4", "3g2"};
+    if (std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions))
+        return true;
+    stream.seek(4);
+    const bool typed = stream.readBlock(4) == "ftyp";
+    stream.seek(0);
+    return typed;
+}
+
+bool Mp4AtomsFitStream(TagLib::IOStream& stream) {
+    const ReadAt read = [&stream](uint64_t offset, unsigned char* out, size_t n) {
+        stream.seek(long(offset));
+        const TagLib::ByteVector got = stream.readBlock(n);
+        if (got.size() != n)
+            return false;
+        std::copy(got.begin(), got.end(), out);
+        return true;
+    };
+    stream.seek(0, TagLib::IOStream::End);
+    const long size = stream.tell();
+    const bool fit = size >= 0 && Mp4AtomsFit(uint64_t(size), read);
+    stream.seek(0);
+    return fit;
+}
 
 } // namespace
 
@@ -53,6 +83,10 @@ std::unique_ptr<AudioFile> AudioFile::Open(std::unique_ptr<TagLib::IOStream> str
     audio->stream_ = std::move(stream);
     TagLib::IOStream* s = audio->stream_.get();
     const std::string ext = ExtensionOf(s->name());
+    if (ReadsAsMp4(ext, *s) && !Mp4AtomsFitStream(*s)) {
+        error = kMp4AtomsDoNotFit;
+        return nullptr;
+    }
     if (const Format* format = FormatByExtension(ext))
         audio->ref_ = TagLib::FileRef(format->make(s, what));
     else

@@ -15,7 +15,9 @@
 
 namespace orvo {
 
-// Why a file is left alone after TagLib read it.
+// Why a file is left alone before or after TagLib reads it.
+inline constexpr const char* kMp4AtomsDoNotFit =
+    "the MP4 atoms do not fit the file (a size or a count is damaged); left as it is";
 inline constexpr const char* kClaimsTooMuch =
     "a size field claims more than 4 GiB in one piece; left as it is";
 
