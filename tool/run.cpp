@@ -86,7 +86,10 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     const std::optional<Options> options = ReadCommandLine(args, console, status);
     if (!options)
         return status;
-    RunMode(ListFiles(*options, console), *options, policy, console);
+    const std::vector<std::string> files = ListFiles(*options, console);
+    if (policy.listed)
+        policy.listed(files);
+    RunMode(files, *options, policy, console);
     out.flush();
     return console.failures() > 0 ? kSomeFailed : kAllWell;
 }

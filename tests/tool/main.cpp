@@ -20,6 +20,7 @@ QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
+QObject* MakeNonRegularInputTest();
 QObject* MakeMp4AtomTest();
 
 int main(int argc, char* argv[]) {
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
              MakeAudioGuardTest,
              MakePieceTest,
              MakeDiskFaultTest,
+             MakeNonRegularInputTest,
              MakeMp4AtomTest,
          })
         tests.emplace_back(make());

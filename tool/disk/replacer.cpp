@@ -145,8 +145,6 @@ Status FileReplacer::stage(const std::string& target, const NewContents& content
     if (contents.original && !SameAsRead(st, *contents.original))
         return Status::Plain(Failure::ChangedMeanwhile);
     prepareFolder(FolderOf(target));
-    if (!held_)
-        held_.emplace();
     Staged s;
     s.target = target;
     const Status status = stageFile(target, exists ? &st : nullptr, contents, s);
@@ -154,8 +152,6 @@ Status FileReplacer::stage(const std::string& target, const NewContents& content
         s.fd.reset();
         if (!s.hidden.empty())
             Disk().unlinkAt(AT_FDCWD, s.hidden);
-        if (pending_.empty())
-            held_.reset();
         return status;
     }
     StartWriting(s.fd.get());
@@ -203,7 +199,11 @@ Status FileReplacer::stagePatch(const std::string& target, const struct stat& st
     return Status::Ok();
 }
 
+// Signals wait only here, where orvo waits on nothing but its own writes. A run stopped while
+// files are staged leaves hidden files that were never put in place: copies, and patch files
+// whose writes had not begun, which the next run in the folder clears away or finishes.
 std::vector<Status> FileReplacer::commit() {
+    held_.emplace();
     std::vector<Status> statuses(pending_.size());
     std::vector<int> fds;
     for (const Staged& s : pending_)

@@ -14,6 +14,7 @@
 #include "tool/audio/guard.h"
 #include "tool/audio/id3v2.h"
 #include "tool/base/fd.h"
+#include "tool/base/inputfile.h"
 #include "tool/contents/mappedfile.h"
 #include "tool/contents/piecestream.h"
 #include "tool/tags/audiofile.h"
@@ -26,34 +27,28 @@ namespace {
 constexpr const char* kUnreadable =
     "TagLib cannot read back the tags it wrote; the file is left as it was";
 
+// The target was resolved from any link before, so a link in its place now was swapped in.
 bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
+    const Fd fd = OpenRegularFile(path, Links::Refuse, st, error);
+    if (!fd)
         return false;
-    }
     if (uint64_t(st.st_size) > PieceStream::kLongestBlock) {
         error = kClaimsTooMuch;
-        ::close(fd);
         return false;
     }
     data.resize(static_cast<unsigned int>(st.st_size));
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        const ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += size_t(n);
     }
-    const int err = errno;
-    ::close(fd);
     if (done != data.size()) {
-        error = std::string("cannot read the file: ") + std::strerror(err);
+        error = std::string("cannot read the file: ") + std::strerror(errno);
         return false;
     }
     return true;
@@ -205,11 +200,10 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
 // only what changes is written: the replacer writes the new runs in place or copies the
 // unchanged runs into a new file by the kernel.
 void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
-    const Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        r.error = std::strerror(errno);
+    struct stat st;
+    const Fd fd = OpenRegularFile(target, Links::Refuse, st, r.error);
+    if (!fd)
         return;
-    }
     const MappedFile original(fd.get());
     if (!original.ok()) {
         r.error = original.error();

@@ -8,6 +8,7 @@
 #include <taglib/tfilestream.h>
 
 #include "tool/audio/mp4atoms.h"
+#include "tool/base/inputfile.h"
 #include "tool/base/paths.h"
 #include "tool/contents/piecestream.h"
 #include "tool/tags/commontag.h"
@@ -21,6 +22,18 @@ class NamedMemoryStream : public TagLib::ByteVectorStream {
 public:
     NamedMemoryStream(const TagLib::ByteVector& data, std::string name)
         : ByteVectorStream(data), name_(std::move(name)) {}
+    TagLib::FileName name() const override { return name_.c_str(); }
+
+private:
+    std::string name_;
+};
+
+// TagLib's stream over a descriptor that orvo opened and checked; it closes it. TagLib knows no
+// name for it, so the path is kept here.
+class NamedFdStream : public TagLib::FileStream {
+public:
+    NamedFdStream(Fd fd, std::string name)
+        : FileStream(fd.release(), true), name_(std::move(name)) {}
     TagLib::FileName name() const override { return name_.c_str(); }
 
 private:
@@ -57,7 +70,11 @@ bool Mp4AtomsFitStream(TagLib::IOStream& stream) {
 } // namespace
 
 std::unique_ptr<TagLib::IOStream> DiskStream(const std::string& path, std::string& error) {
-    auto stream = std::make_unique<TagLib::FileStream>(path.c_str(), true);
+    struct stat st;
+    Fd fd = OpenRegularFile(path, Links::Follow, st, error);
+    if (!fd)
+        return nullptr;
+    auto stream = std::make_unique<NamedFdStream>(std::move(fd), path);
     if (stream->isOpen())
         return stream;
     error = "cannot open the file";
