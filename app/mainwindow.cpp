@@ -4,6 +4,7 @@
 #include "app/fonts.h"
 #include "app/indicatorstyle.h"
 #include "app/interlocks.h"
+#include "app/jobresults.h"
 #include "app/pushcheckbox.h"
 #include "app/resizelayout.h"
 #include "app/tabcontrol.h"
@@ -22,6 +23,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +33,24 @@
 namespace orvo {
 
 namespace {
+
+// Enter presses the button that has the focus, as Space does.
+class EnterPressesButtons final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // The client area the window opens with; it is also the smallest the window can be made.
 constexpr int kClientWidthTwips = 6015;
@@ -91,7 +111,7 @@ void SetStartValue(const ControlRow& row, QWidget* widget) {
 } // namespace
 
 MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
-    : QWidget(parent), launcher_(launcher),
+    : QWidget(parent), launcher_(launcher), jobResults_(new JobResults(this)),
       showMessage_(
           [this](const QString& text, MessageKind kind) { ShowMessageBox(this, text, kind); }) {
     setObjectName("frmMain");
@@ -111,6 +131,9 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     ConnectInterlocks(*this);
     ConnectInputArea();
     ConnectPresetEditing(this);
+    auto* enter = new EnterPressesButtons(this);
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->installEventFilter(enter);
 }
 
 void MainWindow::CreateControls() {
@@ -206,16 +229,17 @@ void MainWindow::ConnectCommands() {
             &MainWindow::chkOntop_Click);
     connect(control<QPushButton>("cmdClearAll"), &QPushButton::clicked, this,
             &MainWindow::cmdClearAll_Click);
+    connect(jobResults_, &JobResults::applyRequested, this, &MainWindow::ApplyJob);
 }
 
 // Go, View and Help: the job layer plans, the window writes the cleaned texts back into their
 // controls (also when the plan stops with a message), then shows the message or carries it out.
-void MainWindow::RunJob(const JobPlan& plan) {
+bool MainWindow::RunJob(const JobPlan& plan) {
     for (const auto& [name, text] : plan.cleanedTexts)
         SetControlText(name, text);
     if (!plan.message.isEmpty()) {
         showMessage_(plan.message, MessageKind::Notice);
-        return;
+        return false;
     }
     // The last job's tool may still have to read its files: a busy cursor while Go waits.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -223,6 +247,7 @@ void MainWindow::RunJob(const JobPlan& plan) {
     QGuiApplication::restoreOverrideCursor();
     if (!failure.isEmpty())
         showMessage_(failure, MessageKind::Failure);
+    return failure.isEmpty();
 }
 
 namespace {
@@ -240,9 +265,17 @@ bool HaveTempFolder(const QString& folder, const MainWindow::MessageFunction& sh
 } // namespace
 
 void MainWindow::cmdGo_Click() {
+    ApplyJob(jobInput());
+}
+
+// A Go of `input`: the window's values now, or those of a job shown in its results window.
+void MainWindow::ApplyJob(const JobInput& input) {
     const QString temp = GetTempFolder();
-    if (HaveTempFolder(temp, showMessage_))
-        RunJob(PlanGo(jobInput(), temp));
+    if (!HaveTempFolder(temp, showMessage_))
+        return;
+    const JobPlan plan = PlanGo(input, temp);
+    if (RunJob(plan))
+        jobResults_->watch(plan, input);
 }
 
 void MainWindow::cmdView_Click() {

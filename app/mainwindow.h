@@ -11,6 +11,8 @@
 
 namespace orvo {
 
+class JobResults;
+
 class FileListView;
 class Launcher;
 class TabControl;
@@ -52,6 +54,8 @@ public:
     }
     FileListView* fileList() const;
     TabControl* tabControl() const;
+    // The "Job results" windows of the jobs Go starts.
+    JobResults* jobResults() const { return jobResults_; }
     // A check box that is checked (not grayed); an option button that is selected.
     bool isChecked(const char* name) const;
     bool isSelected(const char* name) const;
@@ -105,7 +109,8 @@ private:
     void cmdAbout_Click();
     void chkOntop_Click();
     void cmdClearAll_Click();
-    void RunJob(const JobPlan& plan);
+    bool RunJob(const JobPlan& plan);
+    void ApplyJob(const JobInput& input);
 
     // The input area: the file list's buttons and hints, the input mode, the folder browsers.
     void cmdAdd_Click();
@@ -119,6 +124,7 @@ private:
     void cmdBrowse_Click();
 
     Launcher& launcher_;
+    JobResults* jobResults_;
     QList<WindowControl> controls_;
     QHash<QString, QWidget*> byName_;
     MessageFunction showMessage_;

@@ -1,6 +1,7 @@
 #include "base/jobclaim.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -29,10 +30,13 @@ bool WaitForJobClaim(const QString& path, std::chrono::milliseconds wait) {
     return true;
 }
 
-bool MakeJobClaim(const QString& path, QString* error) {
-    const quint64 token = QRandomGenerator::system()->generate64();
+QByteArray NewJobClaimToken() {
+    return QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+bool MakeJobClaim(const QString& path, const QByteArray& token, QString* error) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(token, 16)) < 0 ||
+    if (!file.open(QIODevice::WriteOnly) || file.write(token) < 0 ||
         !file.commit()) {
         if (error)
             *error = file.errorString();
@@ -44,6 +48,10 @@ bool MakeJobClaim(const QString& path, QString* error) {
 QByteArray JobClaimToken(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
+}
+
+QString JobReportPath(const QString& folder, const QByteArray& token) {
+    return QDir(folder).filePath(QStringLiteral("Job report %1.jsonl").arg(QLatin1String(token)));
 }
 
 void ReleaseJobClaim(const QString& path, const QByteArray& token) {

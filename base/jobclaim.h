@@ -24,13 +24,22 @@ inline constexpr std::chrono::seconds kJobClaimStale{60};
 // Waits up to `wait` until no live claim lies at `path`; false when one still does.
 bool WaitForJobClaim(const QString& path, std::chrono::milliseconds wait);
 
-// Writes a new claim with a fresh token; false with *error set when it cannot be written.
-bool MakeJobClaim(const QString& path, QString* error);
+// A fresh token for a job's claim: hexadecimal digits.
+QByteArray NewJobClaimToken();
+
+// Writes a new claim holding `token`; false with *error set when it cannot be written.
+bool MakeJobClaim(const QString& path, const QByteArray& token, QString* error);
 
 // Takes away the claim at `path` when it still holds `token`: a later job's claim stays.
 void ReleaseJobClaim(const QString& path, const QByteArray& token);
 
 // The token of the claim at `path`; empty when there is none.
 QByteArray JobClaimToken(const QString& path);
+
+// The report of the job whose claim holds `token`, in the job folder: orvo-batch names it to the
+// tool in ORVO_REPORT and holds a lock on it while the job's script runs, so that the window
+// learns when the job has ended (see jobs/jobwatcher.h).
+inline constexpr char kJobReportVariable[] = "ORVO_REPORT";
+QString JobReportPath(const QString& folder, const QByteArray& token);
 
 } // namespace orvo

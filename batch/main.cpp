@@ -10,9 +10,37 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cctype>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
+
+// A claim's token as the front end writes it: hexadecimal digits, used in a file name.
+bool IsToken(const QByteArray& token) {
+    if (token.isEmpty() || token.size() > 32)
+        return false;
+    for (const char c : token)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// Makes the job's report, names it to the tool and holds a lock on it while the script runs;
+// -1 when it cannot be made (the job runs without a report).
+int HoldReport(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    qputenv(orvo::kJobReportVariable, QFile::encodeName(path));
+    return fd;
+}
 
 int RunScriptFile(const QString& path) {
     QFile file(path);
@@ -27,14 +55,19 @@ int RunScriptFile(const QString& path) {
     file.close();
     // The job's claim on its files goes to the tool, which releases it once it has read them;
     // whatever the script did, it is released at the end.
-    const QString claim = QFileInfo(path).dir().filePath(QString::fromLatin1(orvo::kJobClaimName));
+    const QString folder = QFileInfo(path).path();
+    const QString claim = QDir(folder).filePath(QString::fromLatin1(orvo::kJobClaimName));
     const QByteArray token = orvo::JobClaimToken(claim);
-    if (!token.isEmpty()) {
+    int report = -1;
+    if (IsToken(token)) {
         qputenv(orvo::kJobClaimVariable, QFile::encodeName(claim));
         qputenv(orvo::kJobTokenVariable, token);
+        report = HoldReport(orvo::JobReportPath(folder, token));
     }
     const int status = orvo::Interpreter(path).Run(script);
     orvo::ReleaseJobClaim(claim, token);
+    if (report >= 0)
+        ::close(report); // the window learns that the job has ended
     return status;
 }
 

@@ -83,6 +83,7 @@ void AddJobFiles(JobPlan& plan, const QString& tempFolder, const QString& option
     plan.script = tempFolder + "Go.bat";
     plan.files.append({plan.script, script});
     plan.claim = tempFolder + kJobClaimName;
+    plan.claimToken = NewJobClaimToken();
 }
 
 // The drive line is the first two characters of the playlist folder: of a relative folder such as
@@ -206,7 +207,7 @@ QString CarryOut(const JobPlan& plan, Launcher& launcher, std::chrono::milliseco
     if (!plan.claim.isEmpty()) {
         if (!WaitForJobClaim(plan.claim, claimWait))
             return QString::fromLatin1(kPreviousJobMessage);
-        if (QString error; !MakeJobClaim(plan.claim, &error))
+        if (QString error; !MakeJobClaim(plan.claim, plan.claimToken, &error))
             return QStringLiteral("The job file %1 could not be written: %2")
                 .arg(plan.claim, error);
     }

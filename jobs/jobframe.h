@@ -38,6 +38,7 @@ struct JobPlan {
     QList<JobFile> files;
     QString script; // the script to start once every file is written
     QString claim;  // the claim on the files the tool reads later (see base/jobclaim.h), if any
+    QByteArray claimToken; // the token of that claim, which also names the job's report
 };
 
 // The controls of each tab whose texts a Go cleans, in order.

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void viewDirectoryMode();
     void viewFilesMode();
     void help();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
     void inputMessagesStopTheJob_data();
     void inputMessagesStopTheJob();
     void schemeMessageKeepsTheCleanedTexts();
@@ -189,6 +191,30 @@ void TestAppJobs::help() {
     QCOMPARE(read("Help.bat"), QByteArray("@echo off\r\nOrvo.exe --help | more\r\n"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"Help.bat"});
     QCOMPARE(launcher_->started, QStringList{temp("Help.bat")});
+}
+
+// Space and Enter press the button that has the focus; Enter elsewhere presses nothing.
+void TestAppJobs::keysPressTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("started");
+    QTest::newRow("Space") << int(Qt::Key_Space) << "cmdHelp" << 1;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << "cmdHelp" << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << "cmdHelp" << 1;
+    QTest::newRow("Enter in a text box") << int(Qt::Key_Return) << "txtArtist" << 0;
+}
+
+void TestAppJobs::keysPressTheFocusedButton() {
+    QFETCH(int, key);
+    QFETCH(QString, focus);
+    QFETCH(int, started);
+    window_->activateWindow();
+    QWidget* target = window_->control(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    if (key == Qt::Key_Space) // a button is pressed on Space's release, as the keyClick ends
+        QCoreApplication::processEvents();
+    QCOMPARE(launcher_->started.size(), started);
 }
 
 void TestAppJobs::inputMessagesStopTheJob_data() {

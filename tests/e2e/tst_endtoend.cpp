@@ -4,10 +4,13 @@
 // names and playlists on disk are compared with what the window promised.
 
 #include "app/controltable.h"
+#include "app/jobresults.h"
 #include "app/mainwindow.h"
 #include "app/tabcontrol.h"
 #include "filelist/filelistview.h"
 #include "platform/launcher.h"
+#include "results/resultsmodel.h"
+#include "results/resultswindow.h"
 #include "settings/settingslocation.h"
 
 #include <QAbstractButton>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,9 +29,14 @@
 #include <taglib/tag.h>
 #include <taglib/tpropertymap.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace orvo;
 
@@ -41,33 +50,60 @@ const QString kFlac = QStringLiteral("music/more/03 - Other - Third.flac");
 
 // Starts a job script as the terminal would, but waits for it and keeps its output: orvo-batch
 // SCRIPT in the current folder, the program folder first in PATH, no terminal on any channel.
+// With `slowStart` set, it starts each job as a slow terminal would and returns at once: the
+// window goes on while the job starts (finishDetached() waits for them all).
 class RunningLauncher : public Launcher {
 public:
     bool Start(const QString& script, QString* error) override {
         const QString bin = qEnvironmentVariable("ORVO_BIN_DIR");
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", bin + ':' + environment.value("PATH"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(QDir::currentPath());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(bin + "/orvo-batch", {script});
-        if (!process.waitForStarted()) {
-            *error = "orvo-batch could not be started: " + process.errorString();
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(QDir::currentPath());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        if (slowStart) {
+            const useconds_t delay = useconds_t(slowStart->count()) * 1000;
+            process->setChildProcessModifier([delay] { ::usleep(delay); });
+        }
+        process->start(bin + "/orvo-batch", {script});
+        if (!process->waitForStarted()) {
+            *error = "orvo-batch could not be started: " + process->errorString();
             return false;
         }
-        process.closeWriteChannel();
-        const bool finished = process.waitForFinished(120000);
-        if (!finished)
-            process.kill();
-        output += QString::fromLocal8Bit(process.readAll());
-        status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        process->closeWriteChannel();
         ++runs;
+        if (slowStart) {
+            detached.push_back(std::move(process));
+            return true;
+        }
+        output += finish(*process, status);
         return true;
+    }
+    // The output of each job started detached, in the order started.
+    QStringList finishDetached() {
+        QStringList outputs;
+        for (const auto& process : detached) {
+            int ignored = 0;
+            outputs.append(finish(*process, ignored));
+        }
+        detached.clear();
+        return outputs;
     }
     QString output;
     int status = -1;
     int runs = 0;
+    std::optional<std::chrono::milliseconds> slowStart;
+
+private:
+    static QString finish(QProcess& process, int& status) {
+        const bool finished = process.waitForFinished(120000);
+        if (!finished)
+            process.kill();
+        status = finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return QString::fromLocal8Bit(process.readAll());
+    }
+    std::vector<std::unique_ptr<QProcess>> detached;
 };
 
 void SetTags(const QString& path, const char* artist, const char* title, unsigned track) {
@@ -113,6 +149,9 @@ private Q_SLOTS:
     void temporaryFolderWithPercent();
     void presetEntryWithLineFeedStaysOneValue();
     void terminationDuringTheStartNotice();
+    void pressesInOneTurnRunTheirOwnJobs_data();
+    void pressesInOneTurnRunTheirOwnJobs();
+    void previewThenApply();
 
 private:
     static void addColumns();
@@ -161,6 +200,7 @@ void TestEndToEnd::init() {
     QDir::setCurrent(path("current"));
     oldTmpDir_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(path("tmp")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config"))); // the results window's place
     SetExecutableFolder(path("program"));
     launcher_ = new RunningLauncher;
     startWindow();
@@ -550,6 +590,70 @@ void TestEndToEnd::terminationDuringTheStartNotice() {
     QVERIFY(schemes.open(QIODevice::ReadOnly));
     QCOMPARE(schemes.readAll(), QByteArray("N - T\r\n"));
     QVERIFY(QFileInfo::exists(folder + "/PlayOtherOpts.cfg")); // the presets were saved too
+}
+
+// Two Go presses in one turn of the event loop, the second with other values: the second job must
+// not write over the job files before the first job's tool has read them, however slowly the
+// terminal starts, so that each job runs as it was pressed.
+void TestEndToEnd::pressesInOneTurnRunTheirOwnJobs_data() {
+    QTest::addColumn<int>("startMs");
+    QTest::newRow("terminal starts at once") << 0;
+    QTest::newRow("slow terminal") << 1500;
+}
+
+void TestEndToEnd::pressesInOneTurnRunTheirOwnJobs() {
+    QFETCH(int, startMs);
+    launcher_->slowStart = std::chrono::milliseconds(startMs);
+    useInput("files");
+    apply("chkTest");
+    apply("txtArtist=Race Artist");
+    QTest::mouseClick(window_->control<QPushButton>("cmdGo"), Qt::LeftButton);
+    apply("txtArtist=Second Artist");
+    QTest::mouseClick(window_->control<QPushButton>("cmdGo"), Qt::LeftButton);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
+    const QStringList outputs = launcher_->finishDetached();
+    QCOMPARE(outputs.size(), 2);
+    QVERIFY2(outputs[0].contains("-> \"Race Artist\"") && !outputs[0].contains("Second Artist"),
+             qPrintable(outputs[0]));
+    QVERIFY2(outputs[1].contains("-> \"Second Artist\"") && !outputs[1].contains("Race Artist"),
+             qPrintable(outputs[1]));
+    QVERIFY(!QFile::exists(path("tmp/Job.claim")));
+}
+
+// Go in test mode shows the tool's own preview in the "Job results" window; Apply runs that very
+// job without test mode, even after the window's values changed, and its results show the files
+// changed.
+void TestEndToEnd::previewThenApply() {
+    QSignalSpy shown(window_->jobResults(), &JobResults::shown);
+    useInput("files");
+    apply("chkTest");
+    apply("txtArtist=Previewed Artist");
+    press("cmdGo");
+    QVERIFY(shown.wait(10000));
+    auto* preview = qobject_cast<ResultsWindow*>(shown.takeFirst().at(0).value<QWidget*>());
+    QVERIFY(preview->isVisible());
+    QVERIFY2(preview->statusText().startsWith("3 files: 3 would change"),
+             qPrintable(preview->statusText()));
+    QCOMPARE(preview->model()->rowCount(), 3);
+    QVERIFY(preview->model()->reportRow(0).changes.join(' ').contains("Previewed Artist"));
+    QCOMPARE(snapshot(), before_);
+    QVERIFY(!preview->frameGeometry().intersects(window_->frameGeometry()));
+
+    apply("txtArtist=Changed Meanwhile"); // Apply runs the job previewed, not the window's values
+    QPushButton* applyButton = nullptr;
+    for (QPushButton* button : preview->findChildren<QPushButton*>())
+        if (button->text() == "Apply")
+            applyButton = button;
+    QVERIFY(applyButton && applyButton->isVisible());
+    applyButton->click();
+    QVERIFY(shown.wait(10000));
+    auto* applied = qobject_cast<ResultsWindow*>(shown.takeFirst().at(0).value<QWidget*>());
+    QVERIFY2(applied->statusText().startsWith("3 files: 3 changed"),
+             qPrintable(applied->statusText()));
+    for (const QString& file : {kMp3, kOgg, kFlac})
+        QCOMPARE(TagField(path(file), "ARTIST"), QString("Previewed Artist"));
+    preview->close();
+    applied->close();
 }
 
 QTEST_MAIN(TestEndToEnd)

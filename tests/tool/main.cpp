@@ -14,12 +14,15 @@ QObject* MakeRenamingTest();
 QObject* MakePlaylistTest();
 QObject* MakeSafetyTest();
 QObject* MakeFrontEndJobTest();
+QObject* MakeRunReportTest();
 QObject* MakeFileRulesTest();
 QObject* MakeFieldTest();
 QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
 QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
+QObject* MakeRecoveryTest();
+QObject* MakeReplacingTest();
 QObject* MakeNonRegularInputTest();
 QObject* MakeMp4AtomTest();
 
@@ -27,23 +30,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     std::vector<std::unique_ptr<QObject>> tests;
     for (auto make : {
-             MakeBytesTest,
-             MakeCommandLineTest,
-             MakeSchemeTest,
-             MakeInputTest,
-             MakeTaggingTest,
-             MakeRenamingTest,
-             MakePlaylistTest,
-             MakeSafetyTest,
-             MakeFrontEndJobTest,
-             MakeFileRulesTest,
-             MakeFieldTest,
-             MakeFormatTest,
-             MakeAudioGuardTest,
-             MakePieceTest,
-             MakeDiskFaultTest,
-             MakeNonRegularInputTest,
-             MakeMp4AtomTest,
+             MakeBytesTest,       MakeCommandLineTest, MakeSchemeTest,          MakeInputTest,
+             MakeTaggingTest,     MakeRenamingTest,    MakePlaylistTest,        MakeSafetyTest,
+             MakeFrontEndJobTest, MakeRunReportTest,   MakeFileRulesTest,       MakeFieldTest,
+             MakeFormatTest,      MakeAudioGuardTest,  MakePieceTest,           MakeDiskFaultTest,
+             MakeRecoveryTest,    MakeReplacingTest,   MakeNonRegularInputTest, MakeMp4AtomTest,
          })
         tests.emplace_back(make());
     int failed = 0;

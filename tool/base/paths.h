@@ -9,6 +9,8 @@ namespace orvo {
 std::string FolderOf(const std::string& path);
 // The last part of `path`.
 std::string NameOf(const std::string& path);
+// The path of `name` in `folder`, as FolderOf() gives it.
+std::string PathIn(const std::string& folder, const std::string& name);
 
 // Lowercase extension of `path` without the dot; empty when there is none.
 std::string ExtensionOf(const std::string& path);

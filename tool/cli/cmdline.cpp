@@ -101,12 +101,20 @@ bool ExpandArgumentFiles(const std::vector<std::string>& args, std::vector<std::
     return true;
 }
 
+namespace {
+constexpr char kWindowTrackKey[] = "tracknumber";
+} // namespace
+
 const std::vector<std::string>& SortKeys() {
     static const std::vector<std::string> keys = {
         "track",  "duration",    "size",        "name",    "path",     "basename",   "extension",
         "attrib", "time_access", "time_create", "bitrate", "channels", "samplerate", "format",
         "artist", "album",       "title",       "comment", "genre",    "year"};
     return keys;
+}
+
+std::string ToolSortKey(const std::string& word) {
+    return word == kWindowTrackKey ? SortKeys().front() : word;
 }
 
 const char* UsageHint() {
@@ -303,12 +311,15 @@ bool ParseRenameOptions(const RawLine& raw, Options& o, std::string& error) {
 bool ParseSortKey(const RawLine& raw, const std::string& option, Options& o, std::string& error) {
     if (!raw.values.count(option))
         return true;
-    const std::string key = raw.value(option);
+    const std::string key = ToolSortKey(raw.value(option));
     const auto& keys = SortKeys();
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
         std::string list;
-        for (const std::string& k : keys)
+        for (const std::string& k : keys) {
             list += (list.empty() ? "" : ", ") + k;
+            if (k == ToolSortKey(kWindowTrackKey))
+                list += std::string(" (or ") + kWindowTrackKey + ")";
+        }
         error = option + " needs a sort key (" + list + "), not \"" + key + "\"";
         return false;
     }

@@ -36,5 +36,8 @@ const char* UsageHint();
 
 // The sort keys that playlists accept, in the order the help lists them.
 const std::vector<std::string>& SortKeys();
+// The key a sort word names: the window's lists call the track number key "tracknumber", its
+// option files "track"; both are taken. Other words stay as they are.
+std::string ToolSortKey(const std::string& word);
 
 } // namespace orvo

@@ -21,16 +21,16 @@ bool HasOwnerOf(int fd, const struct stat& st) {
     return ::fstat(fd, &mine) == 0 && mine.st_uid == st.st_uid && mine.st_gid == st.st_gid;
 }
 
-// The names of the extended attributes of `target`, each ended by a zero; nothing when they
-// cannot be listed (errno tells why).
-std::optional<std::vector<char>> AttributeNames(const std::string& target) {
+// The names of the extended attributes of the file open at `from`, each ended by a zero;
+// nothing when they cannot be listed (errno tells why).
+std::optional<std::vector<char>> AttributeNames(int from) {
     // Most files have no attributes: one call tells, with room for the usual few.
     std::vector<char> names(1024);
-    ssize_t size = ::listxattr(target.c_str(), names.data(), names.size());
+    ssize_t size = ::flistxattr(from, names.data(), names.size());
     if (size < 0 && errno == ERANGE) {
-        size = ::listxattr(target.c_str(), nullptr, 0);
+        size = ::flistxattr(from, nullptr, 0);
         names.resize(size_t(std::max<ssize_t>(size, 0)) + 1);
-        size = size < 0 ? size : ::listxattr(target.c_str(), names.data(), names.size());
+        size = size < 0 ? size : ::flistxattr(from, names.data(), names.size());
     }
     if (size < 0)
         return std::nullopt;
@@ -38,12 +38,12 @@ std::optional<std::vector<char>> AttributeNames(const std::string& target) {
     return names;
 }
 
-bool CopyAttribute(const std::string& target, const char* name, int fd) {
-    const ssize_t length = ::getxattr(target.c_str(), name, nullptr, 0);
+bool CopyAttribute(int from, const char* name, int fd) {
+    const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
     if (length < 0)
         return false;
     std::vector<char> value(static_cast<size_t>(length)), present(value.size());
-    if (::getxattr(target.c_str(), name, value.data(), value.size()) != length)
+    if (::fgetxattr(from, name, value.data(), value.size()) != length)
         return false;
     // The system may already have given the new file the same value (a security label).
     if (::fgetxattr(fd, name, present.data(), present.size()) == length && value == present)
@@ -65,18 +65,23 @@ Status WriteRefusal(const std::string& target, const struct stat& st) {
     return Status::Of(Failure::System);
 }
 
-bool TakeOnAttributes(const std::string& target, const struct stat& st, int fd) {
+bool TakeOnAttributes(int from, const struct stat& st, int fd) {
     if (st.st_nlink > 1 || !HasOwnerOf(fd, st))
         return false;
     ::fchmod(fd, st.st_mode & 07777);
-    const std::optional<std::vector<char>> names = AttributeNames(target);
+    const std::optional<std::vector<char>> names = AttributeNames(from);
     if (!names)
         return errno == ENOTSUP;
     for (const char* name = names->data(); name < names->data() + names->size();
          name += std::strlen(name) + 1)
-        if (!CopyAttribute(target, name, fd))
+        if (!CopyAttribute(from, name, fd))
             return false;
     return true;
+}
+
+void GiveModeAgain(int fd, mode_t mode) {
+    if (mode & (S_ISUID | S_ISGID))
+        ::fchmod(fd, mode & 07777);
 }
 
 void GiveUsualMode(int fd) {

@@ -46,8 +46,14 @@ Fd SystemIo::openAt(int dir, const std::string& path, int flags, mode_t mode) {
     return Fd(::openat(dir, path.c_str(), flags, mode));
 }
 
-Fd SystemIo::makeTemp(std::string& pattern) {
-    return Fd(::mkostemp(pattern.data(), O_CLOEXEC));
+Fd SystemIo::makeUnnamed(int dir) {
+    return Fd(::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
+bool SystemIo::linkUnnamed(int fd, int dir, const std::string& name) {
+    // Through /proc, which needs no privilege, unlike AT_EMPTY_PATH.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool SystemIo::writeAt(int fd, const char* data, size_t size, off_t at) {
@@ -62,8 +68,9 @@ bool SystemIo::truncate(int fd, off_t size) {
     return ::ftruncate(fd, size) == 0;
 }
 
-bool SystemIo::reserve(int fd, off_t size) {
-    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0 || errno == EOPNOTSUPP;
+bool SystemIo::reserve(int fd, off_t at, off_t length) {
+    return length <= 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length) == 0 ||
+           errno == EOPNOTSUPP;
 }
 
 bool SystemIo::dataSync(int fd) {
@@ -74,21 +81,20 @@ bool SystemIo::syncRange(int fd, unsigned flags) {
     return ::sync_file_range(fd, 0, 0, flags) == 0;
 }
 
-bool SystemIo::syncFolder(const std::string& folder) {
-    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir && ::fsync(dir.get()) == 0;
+bool SystemIo::syncFolder(int dir) {
+    return ::fsync(dir) == 0;
 }
 
-bool SystemIo::rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+bool SystemIo::rename(int dir, const std::string& from, const std::string& to) {
+    return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0;
 }
 
-bool SystemIo::renameNoReplace(const std::string& from, const std::string& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+bool SystemIo::renameNoReplace(int dir, const std::string& from, const std::string& to) {
+    return ::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-bool SystemIo::link(const std::string& from, const std::string& to) {
-    return ::link(from.c_str(), to.c_str()) == 0;
+bool SystemIo::link(int dir, const std::string& from, const std::string& to) {
+    return ::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0;
 }
 
 bool SystemIo::unlinkAt(int dir, const std::string& path) {

@@ -20,26 +20,32 @@ public:
 
     // openat(): a file opened to be written (or created, with O_CREAT in `flags`).
     virtual Fd openAt(int dir, const std::string& path, int flags, mode_t mode = 0) = 0;
-    // mkostemp(): the trailing XXXXXX of `pattern` become the name of a new file.
-    virtual Fd makeTemp(std::string& pattern) = 0;
+    // openat(O_TMPFILE): a new file without a name in the folder open at `dir`, which no other
+    // process can see until linkUnnamed() names it. Fails with EOPNOTSUPP or EISDIR where the
+    // file system has no such files.
+    virtual Fd makeUnnamed(int dir) = 0;
+    // linkat(): gives the file open at `fd` the name `name` in the folder open at `dir`; fails
+    // with EEXIST rather than replace a name.
+    virtual bool linkUnnamed(int fd, int dir, const std::string& name) = 0;
     // The whole of `size` bytes at `at`, across short writes.
     virtual bool writeAt(int fd, const char* data, size_t size, off_t at) = 0;
     // `length` bytes from `from` of `in` to `at` of `out`, by the kernel where it can.
     virtual bool copyRange(int in, off_t from, int out, off_t at, uint64_t length) = 0;
     virtual bool truncate(int fd, off_t size) = 0;
-    // Room for `size` bytes without changing the size; a file system that cannot reserve room
-    // counts as done.
-    virtual bool reserve(int fd, off_t size) = 0;
+    // Blocks for the `length` bytes at `at`, holes filled, without changing the size; a file
+    // system that cannot reserve room counts as done.
+    virtual bool reserve(int fd, off_t at, off_t length) = 0;
     virtual bool dataSync(int fd) = 0;
     // sync_file_range() with `flags`: starts or waits for the writing of the data, and makes
     // nothing durable on its own.
     virtual bool syncRange(int fd, unsigned flags) = 0;
-    // fsync() of a folder: makes its entries durable.
-    virtual bool syncFolder(const std::string& folder) = 0;
-    virtual bool rename(const std::string& from, const std::string& to) = 0;
+    // fsync() of the folder open at `dir`: makes its entries durable.
+    virtual bool syncFolder(int dir) = 0;
+    // Names are relative to the folder open at `dir` (AT_FDCWD: to the working folder).
+    virtual bool rename(int dir, const std::string& from, const std::string& to) = 0;
     // renameat2(RENAME_NOREPLACE): fails with EEXIST rather than replace `to`.
-    virtual bool renameNoReplace(const std::string& from, const std::string& to) = 0;
-    virtual bool link(const std::string& from, const std::string& to) = 0;
+    virtual bool renameNoReplace(int dir, const std::string& from, const std::string& to) = 0;
+    virtual bool link(int dir, const std::string& from, const std::string& to) = 0;
     virtual bool unlinkAt(int dir, const std::string& path) = 0;
     // Whether the file system of `fd` journals with its data in order, so that one flush of
     // any of its files carries the data written (and waited for) before it, and every change
@@ -50,17 +56,18 @@ public:
 class SystemIo : public DiskIo {
 public:
     Fd openAt(int dir, const std::string& path, int flags, mode_t mode = 0) override;
-    Fd makeTemp(std::string& pattern) override;
+    Fd makeUnnamed(int dir) override;
+    bool linkUnnamed(int fd, int dir, const std::string& name) override;
     bool writeAt(int fd, const char* data, size_t size, off_t at) override;
     bool copyRange(int in, off_t from, int out, off_t at, uint64_t length) override;
     bool truncate(int fd, off_t size) override;
-    bool reserve(int fd, off_t size) override;
+    bool reserve(int fd, off_t at, off_t length) override;
     bool dataSync(int fd) override;
     bool syncRange(int fd, unsigned flags) override;
-    bool syncFolder(const std::string& folder) override;
-    bool rename(const std::string& from, const std::string& to) override;
-    bool renameNoReplace(const std::string& from, const std::string& to) override;
-    bool link(const std::string& from, const std::string& to) override;
+    bool syncFolder(int dir) override;
+    bool rename(int dir, const std::string& from, const std::string& to) override;
+    bool renameNoReplace(int dir, const std::string& from, const std::string& to) override;
+    bool link(int dir, const std::string& from, const std::string& to) override;
     bool unlinkAt(int dir, const std::string& path) override;
     bool journalsInOrder(int fd) override;
 };

@@ -59,8 +59,4 @@ void StartWriting(int fd) {
     Disk().syncRange(fd, SYNC_FILE_RANGE_WRITE);
 }
 
-void SyncFolder(const std::string& folder) {
-    Disk().syncFolder(folder);
-}
-
 } // namespace orvo

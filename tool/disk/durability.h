@@ -32,7 +32,4 @@ private:
 // Starts writing the data of the file open at `fd`, so that a later flush waits less.
 void StartWriting(int fd);
 
-// Makes the entries of `folder` durable: its new names, renames and removals.
-void SyncFolder(const std::string& folder);
-
 } // namespace orvo

@@ -4,7 +4,7 @@
 // - ".NAME.orvo-XXXXXX": a copy, the new contents of NAME, renamed over it once durable.
 // - ".NAME.orvo-redo-INODE-XXXXXX": the whole new contents of the file with that inode (hex) in
 //   the same folder, made durable before that file is written in place.
-// - ".NAME.orvo-patch-INODE-XXXXXX": the new runs of bytes of that file (disk/patchfile.h),
+// - ".NAME.orvo-patch-INODE-XXXXXX": the new runs of bytes of that file (disk/recoveryfile.h),
 //   made durable before they are written in place.
 #pragma once
 

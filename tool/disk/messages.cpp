@@ -26,10 +26,13 @@ constexpr Text kTexts[] = {
     {Failure::FlushChangedFile, "cannot flush the changed file to disk", Reason::With},
     {Failure::Replace, "cannot replace the file", Reason::With},
     {Failure::ChangedMeanwhile, "the file changed while orvo worked on it", Reason::Without},
+    {Failure::ChangedWhileWritten, "changed while being written; left as it is", Reason::Without},
     {Failure::ReplacedMeanwhile, "the file was replaced while orvo worked on it", Reason::Without},
     {Failure::OwnerGone, "the file it belongs to is no longer in this folder", Reason::Without},
     {Failure::OwnerReplaced, "the file it belongs to was replaced", Reason::Without},
     {Failure::OwnerChanged, "the file it belongs to has changed since", Reason::Without},
+    {Failure::OwnerAudio, "it would change the audio of the file it belongs to", Reason::Without},
+    {Failure::Unproven, "it does not show which file it belongs to", Reason::Without},
 };
 
 constexpr const char* kFinishes = " and the next run in this folder finishes the write";

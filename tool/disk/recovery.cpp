@@ -7,15 +7,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tool/base/fd.h"
-#include "tool/base/fileio.h"
+#include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
 #include "tool/disk/hiddennames.h"
 #include "tool/disk/messages.h"
-#include "tool/disk/patchfile.h"
+#include "tool/disk/recoveryfile.h"
 
 namespace orvo {
 
@@ -26,20 +27,70 @@ struct Entry {
     ino_t inode;
 };
 
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-std::vector<Entry> ReadFolder(const std::string& folder) {
+std::vector<Entry> ReadFolder(int dir) {
     std::vector<Entry> entries;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    const int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!d) {
+        if (copy >= 0)
+            ::close(copy);
         return entries;
-    while (const dirent* e = ::readdir(dir))
+    }
+    while (const dirent* e = ::readdir(d))
         entries.push_back({e->d_name, e->d_ino});
-    ::closedir(dir);
+    ::closedir(d);
     return entries;
 }
+
+// Bytes of a file seen privately in memory: the file as it is, or with the regions of a
+// recovery file written over it, which copies only the pages that they cover.
+class View {
+public:
+    View() = default;
+    ~View() {
+        if (data_ != MAP_FAILED)
+            ::munmap(data_, size_);
+    }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    bool ofFile(int fd, uint64_t at, uint64_t size) {
+        size_ = size_t(size);
+        if (size == 0)
+            return true;
+        data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, off_t(at));
+        return data_ != MAP_FAILED;
+    }
+    bool patched(int fd, uint64_t oldSize, int from, const Recovery& r) {
+        size_ = size_t(r.newSize);
+        if (size_ == 0)
+            return true;
+        data_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        const size_t kept = size_t(std::min<uint64_t>(oldSize, r.newSize));
+        if (data_ == MAP_FAILED ||
+            (kept > 0 && ::mmap(data_, kept, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd,
+                                0) == MAP_FAILED))
+            return false;
+        for (const RecoveryRegion& region : r.regions)
+            for (uint64_t done = 0; done < region.length;) {
+                const ssize_t n = ::pread(from, static_cast<char*>(data_) + region.offset + done,
+                                          size_t(region.length - done), off_t(region.at + done));
+                if (n <= 0 && errno != EINTR)
+                    return false;
+                done += uint64_t(std::max<ssize_t>(n, 0));
+            }
+        return true;
+    }
+    Bytes bytes() const {
+        return data_ == MAP_FAILED ? Bytes()
+                                   : Bytes(static_cast<const unsigned char*>(data_), size_);
+    }
+
+private:
+    void* data_ = MAP_FAILED;
+    size_t size_ = 0;
+};
 
 // Opens and locks a hidden file that no live run holds; nothing when it is in use or not ours
 // to take.
@@ -66,87 +117,107 @@ const Entry* OwnerOf(const std::vector<Entry>& entries, const Entry& hidden, ino
     return owner;
 }
 
-// Writes the new contents that `journal` holds (a redo file, or a patch file read as `patch`)
-// into the file `owner` in place and makes them durable.
-Status Rewrite(int dir, const Entry& owner, ino_t inode, int journal,
-               const std::optional<Patch>& patch) {
-    const Fd fd = Disk().openAt(dir, owner.name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
+// The file is still as it was before the write: the result must keep its audio.
+bool KeepsAudio(int fd, int journal, const Recovery& r, const std::string& path,
+                const AudioCheck& check) {
+    View before, after;
+    const bool viewed = r.kind == RecoveryKind::Redo ? after.ofFile(journal, kRedoDataAt, r.newSize)
+                                                     : after.patched(fd, r.before.size, journal, r);
+    return check && viewed && before.ofFile(fd, 0, r.before.size) &&
+           check(path, before.bytes(), after.bytes());
+}
+
+// Whether a file that the write had begun to change has a size that write could leave: a
+// patch changes the size last, a redo grows the file as it writes.
+bool SizeFitsTheWrite(uint64_t size, const Recovery& r) {
+    if (r.kind == RecoveryKind::Patch)
+        return size == r.before.size || size == r.newSize;
+    return size <= std::max(r.before.size, r.newSize);
+}
+
+// Writes the new contents that the recovery file open at `journal` holds into the file `owner`
+// in place and makes them durable, when they belong to it.
+Status Rewrite(int dir, const Entry& owner, const std::string& path, int journal, const Recovery& r,
+               const AudioCheck& check) {
+    // Without following a link, and without waiting on a FIFO put in its place.
+    const Fd fd = Disk().openAt(dir, owner.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (!fd)
-        return Status::Of(Failure::System);
-    if (::fstat(fd.get(), &st) != 0 || st.st_ino != inode || !S_ISREG(st.st_mode))
+        return errno == ELOOP || errno == ENXIO ? Status::Plain(Failure::OwnerReplaced)
+                                                : Status::Of(Failure::System);
+    struct stat st;
+    const std::optional<FileIdentity> now = IdentityOf(fd.get());
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !now || !now->sameFile(r.before))
         return Status::Plain(Failure::OwnerReplaced);
-    if (!patch)
-        return WriteOver(journal, fd.get());
-    if (uint64_t(st.st_size) != patch->oldSize && uint64_t(st.st_size) != patch->newSize)
+    if (*now == r.before) {
+        if (!KeepsAudio(fd.get(), journal, r, path, check))
+            return Status::Plain(Failure::OwnerAudio);
+    } else if (IsResultOf(fd.get(), journal, r)) {
+        return Status::Ok(); // written whole before the run stopped
+    } else if (!r.before.keepsBirthTime() || !SizeFitsTheWrite(now->size, r) ||
+               (now->ctimeSec == r.before.ctimeSec && now->ctimeNsec == r.before.ctimeNsec)) {
+        // Without a birth time a change since cannot be told from the write's own; and a file
+        // that the write had begun has a new change time.
         return Status::Plain(Failure::OwnerChanged);
-    if (Status s = ApplyPatch(fd.get(), *patch); !s.ok())
+    }
+    if (Status s = ApplyRecovery(journal, r, fd.get()); !s.ok())
         return s;
     return Disk().dataSync(fd.get()) ? Status::Ok() : Status::Of(Failure::System);
 }
 
-// Finishes the write in place that a killed run began on the file with `inode`.
+// Finishes the write in place that a killed run began on the file with the inode of `kind`.
 void Finish(int dir, const std::string& folder, const Entry& hidden, const HiddenName& kind,
-            const std::vector<Entry>& entries,
-            const std::function<void(const std::string&)>& notice) {
+            const std::vector<Entry>& entries, const RecoveryNotice& notice,
+            const AudioCheck& check) {
     const Fd journal = TakeAbandoned(dir, hidden.name);
     if (!journal)
         return;
-    std::optional<Patch> patch;
-    if (kind.kind == HiddenKind::Patch) {
-        std::string text;
-        if (ReadWhole(journal.get(), text))
-            patch = DecodePatch(text, kind.inode);
-        if (!patch) {
-            Disk().unlinkAt(dir, hidden.name);
-            return;
-        }
-    }
-    const Entry* owner = OwnerOf(entries, hidden, kind.inode);
-    Status status = Status::Plain(Failure::OwnerGone);
+    const std::optional<Recovery> recovery = ReadRecovery(
+        journal.get(), kind.kind == HiddenKind::Patch ? RecoveryKind::Patch : RecoveryKind::Redo,
+        kind.inode);
+    const Entry* owner = recovery ? OwnerOf(entries, hidden, kind.inode) : nullptr;
+    Status status = Status::Plain(recovery ? Failure::OwnerGone : Failure::Unproven);
     if (owner) {
-        status = Rewrite(dir, *owner, kind.inode, journal.get(), patch);
+        status = Rewrite(dir, *owner, PathIn(folder, owner->name), journal.get(), *recovery, check);
         if (status.ok() && !Disk().unlinkAt(dir, hidden.name))
             status = Status::Of(Failure::System);
     }
     if (status.ok()) {
-        Disk().syncFolder(folder);
-        notice(NoticeOf(Recovered::Finished, Join(folder, owner->name)));
+        Disk().syncFolder(dir);
+        notice(NoticeOf(Recovered::Finished, PathIn(folder, owner->name)));
     } else {
-        notice(NoticeOf(Recovered::LeftAlone, Join(folder, hidden.name), status));
+        notice(NoticeOf(Recovered::LeftAlone, PathIn(folder, hidden.name), status));
     }
 }
 
 } // namespace
 
-Status WriteOver(int from, int to) {
-    struct stat st;
-    if (::fstat(from, &st) != 0)
-        return Status::Of(Failure::System);
+Status WriteOver(int from, uint64_t at, uint64_t size, int to) {
     DiskIo& disk = Disk();
-    if (!disk.copyRange(from, 0, to, 0, uint64_t(st.st_size)) || !disk.truncate(to, st.st_size) ||
-        !disk.dataSync(to))
+    if (!disk.reserve(to, 0, off_t(size)) || !disk.copyRange(from, off_t(at), to, 0, size) ||
+        !disk.truncate(to, off_t(size)) || !disk.dataSync(to))
         return Status::Of(Failure::File);
     return Status::Ok();
 }
 
-void RecoverFolder(const std::string& folder,
-                   const std::function<void(const std::string&)>& notice) {
-    const std::vector<Entry> entries = ReadFolder(folder);
-    Fd dir;
+void RecoverFolder(int dir, const std::string& folder, const RecoveryNotice& notice,
+                   const AudioCheck& check) {
+    const std::vector<Entry> entries = ReadFolder(dir);
     for (const Entry& e : entries) {
         const std::optional<HiddenName> hidden = ParseHiddenName(e.name);
         if (!hidden)
             continue;
-        if (!dir)
-            dir.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir)
-            return;
         if (hidden->kind != HiddenKind::Copy)
-            Finish(dir.get(), folder, e, *hidden, entries, notice);
-        else if (const Fd fd = TakeAbandoned(dir.get(), e.name))
-            Disk().unlinkAt(dir.get(), e.name);
+            Finish(dir, folder, e, *hidden, entries, notice, check);
+        else if (const Fd fd = TakeAbandoned(dir, e.name))
+            Disk().unlinkAt(dir, e.name);
     }
+}
+
+void RecoverFolder(const std::string& folder, const RecoveryNotice& notice,
+                   const AudioCheck& check) {
+    const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        RecoverFolder(dir.get(), folder, notice, check);
 }
 
 } // namespace orvo

@@ -1,29 +1,42 @@
 // What a run does with the hidden files (disk/hiddennames.h) that a killed run left in a folder.
-// Every hidden file is held under an exclusive flock() for as long as its run uses it, so one
-// that can be locked belongs to no live run:
+// Every hidden file is held under an exclusive flock() for as long as its run uses it, and is
+// given its name only once it is held, so one that can be locked belongs to no live run:
 // - a copy never replaced anything: the original is whole, the copy is removed;
 // - a redo file holds the whole new contents of a file whose write in place may have stopped
-//   half way: they are written again, then it is removed;
-// - a patch file that is whole holds the new runs of a file that may be half written: they are
-//   written again, then it is removed. One that is torn was never durable, so its run had not
-//   begun to write: it is dropped.
+//   half way; a patch file the new runs of such a file (disk/recoveryfile.h). They are written
+//   again, then the recovery file is removed, but only when it proves that it belongs to the
+//   file of its name: whole, of this version, made for that very file (device, inode, birth
+//   time), which is either still as it was before the write (and then the result must keep its
+//   audio) or was changed by that write alone. Anything else is left in place, never applied
+//   and never removed, and named in one notice.
 // Only files of this user (or root) are taken, so that another's cannot write into ours.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "tool/base/bytes.h"
 #include "tool/disk/status.h"
 
 namespace orvo {
 
-// Removes what dead runs left in `folder` and finishes their writes in place. Each finished or
-// doubtful case is told to `notice` as one line.
-void RecoverFolder(const std::string& folder,
-                   const std::function<void(const std::string&)>& notice);
+using RecoveryNotice = std::function<void(const std::string&)>;
 
-// Writes the whole contents of `from` over `to` from its start, cuts `to` to that size and makes
-// it durable: how a redo file is written over its file.
-Status WriteOver(int from, int to);
+// Whether the audio of `target` stays as it is when its contents `before` become `after`.
+// Given by the caller, which knows the formats; without one no file that is still as it was
+// before a write is written from a recovery file.
+using AudioCheck = std::function<bool(const std::string& target, Bytes before, Bytes after)>;
+
+// Removes what dead runs left in the folder open at `dir` (named `folder`) and finishes their
+// writes in place. Each finished or doubtful case is told to `notice` as one line.
+void RecoverFolder(int dir, const std::string& folder, const RecoveryNotice& notice,
+                   const AudioCheck& check);
+// The same for the folder `folder`, opened here.
+void RecoverFolder(const std::string& folder, const RecoveryNotice& notice,
+                   const AudioCheck& check);
+
+// Writes `size` bytes from `at` of `from` over `to` from its start, cuts `to` to that size and
+// makes it durable: how a redo file is written over its file. Room is reserved first.
+Status WriteOver(int from, uint64_t at, uint64_t size, int to);
 
 } // namespace orvo

@@ -15,7 +15,7 @@ namespace {
 // Without the kernel's no-replace rename, a hard link is just as safe: it fails on an
 // existing name. Returns false with `err` set.
 bool LinkInstead(const std::string& from, const std::string& to, int& err) {
-    if (!Disk().link(from, to)) {
+    if (!Disk().link(AT_FDCWD, from, to)) {
         err = errno;
         return false;
     }
@@ -33,7 +33,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool RenameNoReplace(const std::string& from, const std::string& to, int& err) {
     DiskIo& disk = Disk();
-    if (disk.renameNoReplace(from, to))
+    if (disk.renameNoReplace(AT_FDCWD, from, to))
         return true;
     err = errno;
     if (err == EINVAL || err == ENOSYS)
@@ -42,13 +42,13 @@ bool RenameNoReplace(const std::string& from, const std::string& to, int& err) {
         return false;
     // The same file under another case of its name: go through a name that is free.
     const std::string step = from + ".orvo-rename";
-    if (!disk.renameNoReplace(from, step)) {
+    if (!disk.renameNoReplace(AT_FDCWD, from, step)) {
         err = errno;
         return false;
     }
-    if (!disk.renameNoReplace(step, to)) {
+    if (!disk.renameNoReplace(AT_FDCWD, step, to)) {
         err = errno;
-        disk.renameNoReplace(step, from);
+        disk.renameNoReplace(AT_FDCWD, step, from);
         return false;
     }
     return true;

@@ -5,66 +5,106 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tool/base/paths.h"
 #include "tool/disk/attributes.h"
 #include "tool/disk/diskio.h"
 #include "tool/disk/hiddennames.h"
 #include "tool/disk/messages.h"
-#include "tool/disk/recovery.h"
 
 namespace orvo {
 
 namespace {
 
-// A new hidden file named by `prefix` and six random characters, held under flock for as long
-// as this run uses it, so that no other run takes it for a leftover. Nothing when the folder
-// takes no new file (errno tells why).
-Fd MakeHiddenFile(const std::string& prefix, std::string& name) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        name = prefix + "XXXXXX";
-        Fd fd = Disk().makeTemp(name);
-        if (!fd)
-            break;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            return fd;
+// A new hidden file in the folder open at `dir`, held under flock before any other process can
+// see it, so that no other run takes it for a leftover: a file without a name, which gets one
+// once written; where the file system has none such, a copy named at once (`name`), which the
+// lock then follows closely. Nothing when the folder takes no new file (errno tells why).
+Fd MakeHiddenFile(int dir, const std::string& target, std::string& name) {
+    name.clear();
+    Fd fd = Disk().makeUnnamed(dir);
+    if (fd) {
+        ::flock(fd.get(), LOCK_EX | LOCK_NB);
+        return fd;
     }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return fd;
+    const std::string prefix = NameOf(HiddenPrefix(target, {HiddenKind::Copy, 0}));
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        name = prefix + RandomEnding();
+        fd = Disk().openAt(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            return fd;
+        if (fd || errno != EEXIST)
+            break;
+    }
+    name.clear();
     return Fd();
 }
 
-// Gives the hidden file `from` a new name that starts with `prefix`; `name` receives it.
-bool RenameHiddenFile(const std::string& from, const std::string& prefix, std::string& name) {
+// Gives the hidden file open at `fd` (named `name` already, or not) a name of the kind of
+// `hidden` beside `target`, in the folder open at `dir`; `name` receives it.
+bool NameHiddenFile(int dir, int fd, const std::string& target, const HiddenName& hidden,
+                    std::string& name) {
+    if (!name.empty() && hidden.kind == HiddenKind::Copy)
+        return true;
+    const std::string prefix = NameOf(HiddenPrefix(target, hidden));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = prefix + RandomEnding();
-        if (Disk().renameNoReplace(from, name))
+        const std::string next = prefix + RandomEnding();
+        if (name.empty() ? Disk().linkUnnamed(fd, dir, next)
+                         : Disk().renameNoReplace(dir, name, next)) {
+            name = next;
             return true;
+        }
         if (errno != EEXIST)
             return false;
     }
     return false;
 }
 
-bool WriteRuns(const NewContents& contents, int out) {
-    DiskIo& disk = Disk();
-    uint64_t at = 0;
-    for (const ContentRun& r : contents.runs) {
-        const bool done =
-            r.source == RunSource::Original
-                ? disk.copyRange(contents.original->fd, off_t(r.from), out, off_t(at), r.length)
-                : disk.writeAt(out, reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size(),
-                               off_t(at));
-        if (!done)
+// Copies the data of `length` bytes at `from` of `in` to `at` of a new file `out`, leaving the
+// holes of `in` holes.
+bool CopyData(int in, uint64_t from, int out, uint64_t at, uint64_t length) {
+    const uint64_t end = from + length;
+    for (uint64_t pos = from; pos < end;) {
+        off_t data = ::lseek(in, off_t(pos), SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            return true; // a hole to the end of the file
+        if (data < 0)
+            data = off_t(pos); // no holes known: all of it
+        if (uint64_t(data) >= end)
+            return true;
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        const uint64_t stop = hole < 0 ? end : std::min<uint64_t>(uint64_t(hole), end);
+        if (!Disk().copyRange(in, data, out, off_t(at + (uint64_t(data) - from)),
+                              stop - uint64_t(data)))
             return false;
-        at += r.length;
+        pos = stop;
     }
     return true;
 }
 
+// Writes the new contents into the new file `out` from `base` on.
+bool WriteRuns(const NewContents& contents, int out, uint64_t base) {
+    DiskIo& disk = Disk();
+    uint64_t at = base;
+    for (const ContentRun& r : contents.runs) {
+        const bool done = r.source == RunSource::Original
+                              ? CopyData(contents.original->fd, r.from, out, at, r.length)
+                              : disk.writeAt(out, reinterpret_cast<const char*>(r.bytes.data()),
+                                             r.bytes.size(), off_t(at));
+        if (!done)
+            return false;
+        at += r.length;
+    }
+    return disk.truncate(out, off_t(at)); // a hole at the end has its size too
+}
+
 // The runs of new bytes where they lie in the new file, those that touch joined.
-Patch PatchOf(const NewContents& contents, ino_t inode) {
+Patch PatchOf(const NewContents& contents, const FileIdentity& before) {
     Patch patch;
-    patch.inode = inode;
-    patch.oldSize = contents.original->size;
+    patch.before = before;
     patch.newSize = contents.size();
     uint64_t at = 0;
     for (const ContentRun& r : contents.runs) {
@@ -81,12 +121,38 @@ Patch PatchOf(const NewContents& contents, ino_t inode) {
     return patch;
 }
 
-bool SameAsRead(const struct stat& st, const OriginalFile& original) {
-    return st.st_dev == original.device && st.st_ino == original.inode &&
-           uint64_t(st.st_size) == original.size;
+// Why the file that `name` leads to in the folder open at `dir`, open at `fd`, is no longer
+// the file `was`; ok when it still is, unchanged.
+Status StillAsRead(int dir, const std::string& name, int fd, const FileIdentity& was) {
+    struct stat there;
+    const std::optional<FileIdentity> now = IdentityOf(fd);
+    if (!now || ::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(there.st_mode) || there.st_dev != dev_t(was.device) ||
+        there.st_ino != ino_t(was.inode) || !now->sameFile(was))
+        return Status::Plain(Failure::ReplacedMeanwhile);
+    if (*now != was)
+        return Status::Plain(Failure::ChangedWhileWritten);
+    return Status::Ok();
+}
+
+// Opens `name` in the folder open at `dir` to be written in place, when it is still the file
+// `was`, unchanged; `status` tells why not.
+Fd OpenInPlace(int dir, const std::string& name, const FileIdentity& was, Status& status) {
+    Fd fd = Disk().openAt(dir, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (!fd) {
+        status = errno == ELOOP || errno == ENXIO ? Status::Plain(Failure::ReplacedMeanwhile)
+                                                  : Status::Of(Failure::File);
+        return fd;
+    }
+    status = StillAsRead(dir, name, fd.get(), was);
+    return status.ok() ? std::move(fd) : Fd();
 }
 
 } // namespace
+
+OriginalFile OriginalFile::Of(int fd) {
+    return {fd, IdentityOf(fd).value_or(FileIdentity{})};
+}
 
 uint64_t NewContents::size() const {
     uint64_t size = 0;
@@ -96,112 +162,149 @@ uint64_t NewContents::size() const {
 }
 
 bool NewContents::keepsOriginalOffsets() const {
-    if (!original)
+    if (!original || original->fd < 0)
         return false;
     uint64_t at = 0;
+    bool reused = false;
     for (const ContentRun& r : runs) {
         if (r.source == RunSource::Original && r.from != at)
             return false;
+        reused = reused || r.source == RunSource::Original;
         at += r.length;
     }
-    return true;
+    return reused;
 }
 
-FileReplacer::FileReplacer(Notice notice) : notice_(std::move(notice)) {}
+FileReplacer::FileReplacer(Notice notice, AudioCheck check)
+    : notice_(std::move(notice)), check_(std::move(check)) {}
 
 FileReplacer::~FileReplacer() {
     for (Staged& s : pending_) {
         s.fd.reset();
         if (!s.hidden.empty())
-            Disk().unlinkAt(AT_FDCWD, s.hidden);
+            Disk().unlinkAt(s.dir, s.hidden);
     }
     pending_.clear();
     held_.reset();
     syncFolders();
 }
 
-void FileReplacer::prepareFolder(const std::string& folder) {
-    if (!prepared_.insert(folder).second)
+int FileReplacer::folder(const std::string& path) {
+    Fd& dir = folders_[path];
+    if (!dir)
+        dir.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.get();
+}
+
+void FileReplacer::prepareFolder(const std::string& path) {
+    const int dir = folder(path);
+    if (dir < 0 || !prepared_.insert(path).second)
         return;
-    RecoverFolder(folder, [this](const std::string& line) {
-        if (notice_)
-            notice_(line);
-    });
+    RecoverFolder(
+        dir, path,
+        [this](const std::string& line) {
+            if (notice_)
+                notice_(line);
+        },
+        check_);
 }
 
 void FileReplacer::syncFolders() {
     // A rename is durable once its folder is. Until then a crash brings back the old file,
     // which is whole too; so one flush per folder at the end of a run is enough.
-    for (const std::string& folder : folders_)
-        SyncFolder(folder);
-    folders_.clear();
+    for (const int dir : renamedIn_)
+        Disk().syncFolder(dir);
+    renamedIn_.clear();
 }
 
 Status FileReplacer::stage(const std::string& target, const NewContents& contents) {
-    struct stat st;
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (!exists && (errno != ENOENT || contents.original))
-        return Status::Of(Failure::System);
-    if (contents.original && !SameAsRead(st, *contents.original))
-        return Status::Plain(Failure::ChangedMeanwhile);
-    prepareFolder(FolderOf(target));
+    const std::string path = FolderOf(target);
+    prepareFolder(path);
     Staged s;
     s.target = target;
-    const Status status = stageFile(target, exists ? &st : nullptr, contents, s);
+    s.name = NameOf(target);
+    s.dir = folder(path);
+    s.size = contents.size();
+    if (s.dir < 0)
+        return Status::Of(Failure::Folder, path);
+    if (Status status = openTarget(contents, s); !status.ok())
+        return status;
+    const Status status = stageFile(contents, s);
     if (!status.ok()) {
         s.fd.reset();
         if (!s.hidden.empty())
-            Disk().unlinkAt(AT_FDCWD, s.hidden);
+            Disk().unlinkAt(s.dir, s.hidden);
         return status;
     }
     StartWriting(s.fd.get());
+    pendingBytes_ += s.size;
     pending_.push_back(std::move(s));
     return status;
+}
+
+// The target as it is now in the folder opened for it, without following a link or waiting on
+// a FIFO: the file that was read (the same, unchanged), or none yet for a new file.
+Status FileReplacer::openTarget(const NewContents& contents, Staged& s) {
+    s.original.reset(
+        ::openat(s.dir, s.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!s.original) {
+        if (errno == ENOENT && !contents.original)
+            return Status::Ok();
+        return errno == ELOOP || errno == ENXIO ? Status::Plain(Failure::ReplacedMeanwhile)
+                                                : Status::Of(Failure::System);
+    }
+    struct stat st;
+    s.was = IdentityOf(s.original.get());
+    if (!s.was || ::fstat(s.original.get(), &st) != 0)
+        return Status::Of(Failure::System);
+    if (!S_ISREG(st.st_mode))
+        return Status::Plain(Failure::ReplacedMeanwhile);
+    s.bits = st.st_mode & 07777;
+    if (!contents.original)
+        return Status::Ok();
+    const FileIdentity& read = contents.original->identity;
+    if (!s.was->sameFile(read))
+        return Status::Plain(Failure::ReplacedMeanwhile);
+    return *s.was == read ? Status::Ok() : Status::Plain(Failure::ChangedMeanwhile);
 }
 
 // The one place where the way of writing a file is chosen: patched in place where the runs of
 // the original keep their offsets; else a copy, which replaces the file where it can take on
 // all of the file's attributes and is written over it in place where it cannot.
-Status FileReplacer::stageFile(const std::string& target, const struct stat* st,
-                               const NewContents& contents, Staged& s) {
+Status FileReplacer::stageFile(const NewContents& contents, Staged& s) {
     if (contents.keepsOriginalOffsets())
-        return stagePatch(target, *st, contents, s);
-    s.fd = MakeHiddenFile(HiddenPrefix(target, {HiddenKind::Copy, 0}), s.hidden);
-    if (!s.fd) {
-        s.hidden.clear();
-        return Status::Of(Failure::Folder, FolderOf(target));
-    }
-    if (!st) // a new file (a playlist) gets the usual permissions
+        return stagePatch(contents, s);
+    s.fd = MakeHiddenFile(s.dir, s.target, s.hidden);
+    if (!s.fd)
+        return Status::Of(Failure::Folder, FolderOf(s.target));
+    struct stat st;
+    if (!s.was) // a new file (a playlist) gets the usual permissions
         GiveUsualMode(s.fd.get());
-    else
-        s.inode = st->st_ino;
-    s.mode = !st || TakeOnAttributes(target, *st, s.fd.get()) ? WriteMode::Replace
-                                                              : WriteMode::RedoInPlace;
-    if (!WriteRuns(contents, s.fd.get()))
+    else if (::fstat(s.original.get(), &st) != 0)
+        return Status::Of(Failure::System);
+    s.mode = !s.was || TakeOnAttributes(s.original.get(), st, s.fd.get()) ? WriteMode::Replace
+                                                                          : WriteMode::RedoInPlace;
+    const uint64_t base = s.mode == WriteMode::RedoInPlace ? kRedoDataAt : 0;
+    if (!WriteRuns(contents, s.fd.get(), base) ||
+        (s.mode == WriteMode::RedoInPlace && !SealRedo(s.fd.get(), *s.was, s.size)))
         return Status::Of(Failure::NewFile);
-    pendingBytes_ += contents.size();
     return Status::Ok();
 }
 
-Status FileReplacer::stagePatch(const std::string& target, const struct stat& st,
-                                const NewContents& contents, Staged& s) {
+Status FileReplacer::stagePatch(const NewContents& contents, Staged& s) {
     s.mode = WriteMode::PatchInPlace;
-    s.inode = st.st_ino;
-    s.patch = PatchOf(contents, st.st_ino);
-    s.fd = MakeHiddenFile(HiddenPrefix(target, {HiddenKind::Patch, st.st_ino}), s.hidden);
+    s.patch = PatchOf(contents, *s.was);
+    s.fd = MakeHiddenFile(s.dir, s.target, s.hidden);
     const std::string text = s.fd ? EncodePatch(*s.patch) : std::string();
-    if (!s.fd || !Disk().writeAt(s.fd.get(), text.data(), text.size(), 0)) {
-        if (!s.fd)
-            s.hidden.clear();
-        return Status::Of(Failure::Folder, FolderOf(target));
-    }
-    pendingBytes_ += text.size();
+    if (!s.fd || !Disk().writeAt(s.fd.get(), text.data(), text.size(), 0))
+        return Status::Of(Failure::Folder, FolderOf(s.target));
     return Status::Ok();
 }
 
 // Signals wait only here, where orvo waits on nothing but its own writes. A run stopped while
-// files are staged leaves hidden files that were never put in place: copies, and patch files
-// whose writes had not begun, which the next run in the folder clears away or finishes.
+// files are staged leaves nothing behind: its hidden files have no name yet (where the file
+// system cannot make them without one, the next run in the folder deals with them as after a
+// kill).
 std::vector<Status> FileReplacer::commit() {
     held_.emplace();
     std::vector<Status> statuses(pending_.size());
@@ -218,7 +321,7 @@ std::vector<Status> FileReplacer::commit() {
             writeInPlace(s, statuses[i]);
         s.fd.reset();
         if (!statuses[i].ok() && !s.hidden.empty())
-            Disk().unlinkAt(AT_FDCWD, s.hidden);
+            Disk().unlinkAt(s.dir, s.hidden);
     }
     pending_.clear();
     pendingBytes_ = 0;
@@ -226,35 +329,42 @@ std::vector<Status> FileReplacer::commit() {
     return statuses;
 }
 
-// The patch files are durable (flushed with the batch). Where the file system does not journal
-// in order, their names are made durable too, by a flush of their folders. Then the new runs
-// are written in place, all files flushed together, and the patch files removed.
+// The patch files are durable (flushed with the batch); they get their names now, and the
+// names are made durable by a flush of their folders, before the first byte is written in
+// place. Then the new runs are written in place, all files flushed together, and the patch
+// files removed.
 void FileReplacer::writePatches(std::vector<Status>& statuses) {
-    std::set<std::string> folders;
-    for (size_t i = 0; i < pending_.size(); ++i)
-        if (pending_[i].patch && statuses[i].ok() && !policy_.journalsInOrder(pending_[i].fd.get()))
-            folders.insert(FolderOf(pending_[i].target));
-    for (const std::string& folder : folders)
-        SyncFolder(folder);
+    std::set<int> folders;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Staged& s = pending_[i];
+        if (!s.patch || !statuses[i].ok())
+            continue;
+        if (!NameHiddenFile(s.dir, s.fd.get(), s.target, {HiddenKind::Patch, ino_t(s.was->inode)},
+                            s.hidden))
+            statuses[i] = Status::Of(Failure::Folder, FolderOf(s.target));
+        else
+            folders.insert(s.dir);
+    }
+    for (const int dir : folders)
+        Disk().syncFolder(dir);
     std::vector<Fd> targets(pending_.size());
     std::vector<int> fds(pending_.size(), -1);
     std::vector<bool> begun(pending_.size(), false);
     for (size_t i = 0; i < pending_.size(); ++i) {
-        const Staged& s = pending_[i];
+        Staged& s = pending_[i];
         if (!s.patch || !statuses[i].ok())
             continue;
-        struct stat st;
-        targets[i] = Disk().openAt(AT_FDCWD, s.target, O_WRONLY | O_CLOEXEC);
+        targets[i] = OpenInPlace(s.dir, s.name, *s.was, statuses[i]);
         fds[i] = targets[i].get();
-        if (!targets[i] || ::fstat(fds[i], &st) != 0) {
+        if (!targets[i])
+            continue;
+        if (!ReserveRegions(fds[i], *s.patch)) {
             statuses[i] = Status::Of(Failure::File);
-        } else if (st.st_ino != s.inode || uint64_t(st.st_size) != s.patch->oldSize) {
-            statuses[i] = Status::Plain(Failure::ChangedMeanwhile);
-        } else {
-            begun[i] = true;
-            if ((statuses[i] = ApplyPatch(fds[i], *s.patch)).ok())
-                StartWriting(fds[i]);
+            continue;
         }
+        begun[i] = true;
+        if ((statuses[i] = ApplyPatch(fds[i], *s.patch)).ok())
+            StartWriting(fds[i]);
     }
     policy_.flush(fds, statuses, Failure::FlushChangedFile);
     for (size_t i = 0; i < pending_.size(); ++i) {
@@ -262,60 +372,63 @@ void FileReplacer::writePatches(std::vector<Status>& statuses) {
         if (!s.patch)
             continue;
         if (statuses[i].ok()) {
-            Disk().unlinkAt(AT_FDCWD, s.hidden);
+            GiveModeAgain(fds[i], s.bits);
+            Disk().unlinkAt(s.dir, s.hidden);
             s.hidden.clear();
         } else if (begun[i]) {
             statuses[i].kept = Kept::NewRuns;
-            statuses[i].keptIn = s.hidden;
+            statuses[i].keptIn = PathIn(FolderOf(s.target), s.hidden);
             s.hidden.clear(); // kept: not for commit() to remove
         }
     }
 }
 
+// Just before the rename, the target must still be the file that was read, unchanged: one that
+// grew meanwhile would lose what was added.
 void FileReplacer::replace(Staged& s, Status& status) {
-    if (!Disk().rename(s.hidden, s.target)) {
+    GiveModeAgain(s.fd.get(), s.bits);
+    if (!NameHiddenFile(s.dir, s.fd.get(), s.target, {HiddenKind::Copy, 0}, s.hidden)) {
+        status = Status::Of(Failure::Folder, FolderOf(s.target));
+        return;
+    }
+    if (s.was && !(status = StillAsRead(s.dir, s.name, s.original.get(), *s.was)).ok())
+        return;
+    if (!Disk().rename(s.dir, s.hidden, s.name)) {
         status = Status::Of(Failure::Replace);
         return;
     }
     s.hidden.clear();
-    folders_.insert(FolderOf(s.target));
+    renamedIn_.insert(s.dir);
 }
 
-// The new contents are durable in the hidden copy. Named as a redo file, durably, they let a
+// The new contents are durable in the hidden file. Named as a redo file, durably, they let a
 // later run finish what a crash interrupts here; then the target is written over.
 void FileReplacer::writeInPlace(Staged& s, Status& status) {
-    struct stat st, mine;
-    const Fd target = Disk().openAt(AT_FDCWD, s.target, O_WRONLY | O_CLOEXEC);
-    if (!target) {
-        status = Status::Of(Failure::File);
+    const Fd target = OpenInPlace(s.dir, s.name, *s.was, status);
+    if (!target)
         return;
-    }
-    if (::fstat(target.get(), &st) != 0 || st.st_ino != s.inode) {
-        status = Status::Plain(Failure::ReplacedMeanwhile);
-        return;
-    }
     // Room first, so that a full disk stops the write before it has begun.
-    if (::fstat(s.fd.get(), &mine) != 0 ||
-        (mine.st_size > st.st_size && !Disk().reserve(target.get(), mine.st_size))) {
+    if (!Disk().reserve(target.get(), 0, off_t(s.size))) {
         status = Status::Of(Failure::File);
         return;
     }
-    const std::string folder = FolderOf(s.target);
-    std::string redo;
-    if (!RenameHiddenFile(s.hidden, HiddenPrefix(s.target, {HiddenKind::Redo, s.inode}), redo)) {
-        status = Status::Of(Failure::Folder, folder);
+    if (!NameHiddenFile(s.dir, s.fd.get(), s.target, {HiddenKind::Redo, ino_t(s.was->inode)},
+                        s.hidden)) {
+        status = Status::Of(Failure::Folder, FolderOf(s.target));
         return;
     }
+    const std::string redo = s.hidden;
     s.hidden.clear(); // kept or gone: not for the caller to remove
-    SyncFolder(folder);
-    status = WriteOver(s.fd.get(), target.get());
+    Disk().syncFolder(s.dir);
+    status = WriteOver(s.fd.get(), kRedoDataAt, s.size, target.get());
     if (!status.ok()) {
         status.kept = Kept::WholeContents;
-        status.keptIn = redo;
+        status.keptIn = PathIn(FolderOf(s.target), redo);
         return;
     }
-    Disk().unlinkAt(AT_FDCWD, redo);
-    SyncFolder(folder);
+    GiveModeAgain(target.get(), s.bits);
+    Disk().unlinkAt(s.dir, redo);
+    Disk().syncFolder(s.dir);
 }
 
 } // namespace orvo

@@ -9,7 +9,7 @@
 //   in place of the file.
 // - PatchInPlace, where the contents are runs of the original that all keep their offsets (a
 //   tag that fits the room of the old one): only the new runs are written, in place, after a
-//   patch file holding them (disk/patchfile.h) was made durable beside the file.
+//   patch file holding them (disk/recoveryfile.h) was made durable beside the file.
 // - RedoInPlace, where a rename would change the file in more than its contents (other hard
 //   links, or an owner or attributes that a new file cannot take on): the file is written over
 //   in place, after its whole new contents were made durable beside it as a redo file.
@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,7 +32,8 @@
 #include "tool/base/bytes.h"
 #include "tool/base/fd.h"
 #include "tool/disk/durability.h"
-#include "tool/disk/patchfile.h"
+#include "tool/disk/recovery.h"
+#include "tool/disk/recoveryfile.h"
 #include "tool/disk/signals.h"
 #include "tool/disk/status.h"
 
@@ -55,34 +57,40 @@ struct ContentRun {
     static ContentRun OfBytes(Bytes bytes) { return {RunSource::NewBytes, 0, bytes.size(), bytes}; }
 };
 
-// The file whose runs the new contents reuse, as it was read: open at `fd` (the caller's), with
-// its device, inode and size then.
+// The file the new contents were made from, as it was read: its identity then, and where the
+// runs reuse it, open at `fd` (the caller's). The file is replaced or written only while it is
+// still that file, unchanged.
 struct OriginalFile {
     int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-    uint64_t size = 0;
+    FileIdentity identity;
+
+    // The file open at `fd` as it is now.
+    static OriginalFile Of(int fd);
 };
 
 struct NewContents {
     std::vector<ContentRun> runs;
-    std::optional<OriginalFile> original; // only when the runs reuse the original's
+    std::optional<OriginalFile> original; // none for a new file
 
-    static NewContents Whole(Bytes bytes) { return {{ContentRun::OfBytes(bytes)}, std::nullopt}; }
+    static NewContents Whole(Bytes bytes, std::optional<OriginalFile> readFrom = std::nullopt) {
+        return {{ContentRun::OfBytes(bytes)}, readFrom};
+    }
     static NewContents FromOriginal(const OriginalFile& original, std::vector<ContentRun> runs) {
         return {std::move(runs), original};
     }
     uint64_t size() const;
-    // Whether every run of the original lies where it lay, so that writing the new runs in
-    // place (and cutting or growing the file to its new size) makes the new file.
+    // Whether the runs reuse the original and every run of it lies where it lay, so that
+    // writing the new runs in place (and cutting or growing the file to its new size) makes
+    // the new file.
     bool keepsOriginalOffsets() const;
 };
 
 class FileReplacer {
 public:
     using Notice = std::function<void(const std::string&)>;
-    // `notice` hears of what a killed run had left and this one put right.
-    explicit FileReplacer(Notice notice = {});
+    // `notice` hears of what a killed run had left and this one put right or left alone;
+    // `check` judges the audio of what a recovery file would write (disk/recovery.h).
+    explicit FileReplacer(Notice notice = {}, AudioCheck check = {});
     ~FileReplacer(); // abandons what was not committed
     FileReplacer(const FileReplacer&) = delete;
     FileReplacer& operator=(const FileReplacer&) = delete;
@@ -92,7 +100,9 @@ public:
     void prepareFolder(const std::string& folder);
 
     // Prepares `contents` as the new contents of `target` (an existing regular file, or a new
-    // one when they are whole bytes); commit() puts them in place.
+    // one when they are whole bytes); commit() puts them in place. Everything happens relative
+    // to the folder as it was opened once, and only while `target` is still the file that was
+    // read, unchanged.
     Status stage(const std::string& target, const NewContents& contents);
 
     size_t pending() const { return pending_.size(); }
@@ -108,24 +118,32 @@ public:
 private:
     struct Staged {
         std::string target;
+        std::string name; // in its folder
+        int dir = -1;     // the folder, held open in folders_
         WriteMode mode = WriteMode::Replace;
-        Fd fd;                      // the hidden file: a copy, or a patch file
-        std::string hidden;         // its name, while it is this run's to remove
-        ino_t inode = 0;            // the target's
+        Fd fd;              // the hidden file: a copy, a redo or a patch file
+        std::string hidden; // its name once it has one, while it is this run's to remove
+        Fd original;        // the target as staged, to tell whether it changed since
+        std::optional<FileIdentity> was; // the target's identity then; none for a new file
+        mode_t bits = 0;   // its mode, given again once written: a write drops setuid and setgid
+        uint64_t size = 0; // of the new contents
         std::optional<Patch> patch; // for PatchInPlace
     };
-    Status stageFile(const std::string& target, const struct stat* st, const NewContents& contents,
-                     Staged& s);
-    Status stagePatch(const std::string& target, const struct stat& st, const NewContents& contents,
-                      Staged& s);
+    int folder(const std::string& path);
+    Status openTarget(const NewContents& contents, Staged& s);
+    Status stageFile(const NewContents& contents, Staged& s);
+    Status stagePatch(const NewContents& contents, Staged& s);
     void writePatches(std::vector<Status>& statuses);
+    Status patchInPlace(Staged& s);
     void replace(Staged& s, Status& status);
     void writeInPlace(Staged& s, Status& status);
 
     Notice notice_;
+    AudioCheck check_;
     FlushPolicy policy_;
     std::vector<Staged> pending_;
-    std::set<std::string> folders_;
+    std::map<std::string, Fd> folders_; // every folder this run works in, opened once
+    std::set<int> renamedIn_;           // folders whose renames are not yet durable
     std::set<std::string> prepared_;
     size_t pendingBytes_ = 0;
     std::optional<HeldSignals> held_;

@@ -10,20 +10,23 @@ namespace orvo {
 
 enum class Failure {
     None,
-    PermissionDenied,  // the user may not write the file
-    System,            // a call on the file itself failed: the system's reason alone
-    Folder,            // no hidden file could be made or named in the folder `path`
-    NewFile,           // writing the new contents beside the file
-    File,              // writing the file in place
-    FlushNewFile,      // making the new contents durable
-    FlushChangedFile,  // making a write in place durable
-    Replace,           // renaming the new file over the old
-    ChangedMeanwhile,  // its size or inode is no longer what was read
-    ReplacedMeanwhile, // another file now has its name
+    PermissionDenied,    // the user may not write the file
+    System,              // a call on the file itself failed: the system's reason alone
+    Folder,              // no hidden file could be made or named in the folder `path`
+    NewFile,             // writing the new contents beside the file
+    File,                // writing the file in place
+    FlushNewFile,        // making the new contents durable
+    FlushChangedFile,    // making a write in place durable
+    Replace,             // renaming the new file over the old
+    ChangedMeanwhile,    // its size or inode is no longer what was read
+    ChangedWhileWritten, // its size or change time changed between reading and replacing it
+    ReplacedMeanwhile,   // another file now has its name
     // Why the next run leaves a killed run's redo or patch file alone:
     OwnerGone,     // its file is no longer in the folder
     OwnerReplaced, // another file has that name now
-    OwnerChanged,  // its file has neither the size before nor the size after
+    OwnerChanged,  // its file has changed since, not by the write alone
+    OwnerAudio,    // the write would change the audio of its file
+    Unproven,      // not a whole recovery file of this version
 };
 
 // A write in place that failed part way leaves the new contents beside the file, for the next

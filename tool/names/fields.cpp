@@ -51,6 +51,15 @@ const Field* FieldBySortKey(std::string_view key) {
     return Find([key](const Field& f) { return Equal(f.sortKey, key); });
 }
 
+bool PropertyBefore(std::string_view a, std::string_view b) {
+    const auto rank = [](std::string_view property) {
+        const Field* field = FieldByProperty(property);
+        return field ? field - std::begin(kFields) : std::size(kFields);
+    };
+    const auto ra = rank(a), rb = rank(b);
+    return ra != rb ? ra < rb : a < b;
+}
+
 const Field& FieldOf(char letter) {
     const Field* field = FieldByLetter(letter);
     if (!field)

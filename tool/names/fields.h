@@ -49,6 +49,10 @@ const Field* FieldByOption(std::string_view option);
 const Field* FieldByProperty(std::string_view property);
 const Field* FieldBySortKey(std::string_view key);
 
+// Whether a property name comes before another in reports: the fields in the order the window
+// shows them, then free fields and other properties by name.
+bool PropertyBefore(std::string_view a, std::string_view b);
+
 // The row of a letter that must be a field's; a program error otherwise.
 const Field& FieldOf(char letter);
 

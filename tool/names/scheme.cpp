@@ -9,6 +9,8 @@ namespace {
 
 // The letter that disregards a part of an old name; every other letter names a field.
 constexpr char kDisregard = 'X';
+// A disc number before the track number ("1-01 Title"), which the common schemes disregard.
+const QString kDiscPrefix = QStringLiteral("X-");
 
 bool IsSeparator(QChar c) {
     return c == '/' || c == '\\';
@@ -74,6 +76,67 @@ QString Subject(const std::string& stemPath, int depth) {
         path = QDir::cleanPath(QDir::current().absoluteFilePath(path));
     const QStringList parts = path.split('/');
     return parts.mid(std::max<qsizetype>(0, parts.size() - depth - 1)).join('/');
+}
+
+// A name that begins with a track number: one to three digits, then a blank, a dot, a dash or an
+// underscore. Four digits are a year rather than a track, since no album holds a thousand.
+bool BeginsWithTrackNumber(const QString& stem) {
+    static const QRegularExpression re(QStringLiteral("^[0-9]{1,3}[ .\\-_]"));
+    return re.match(stem).hasMatch();
+}
+
+// A scheme that reads a leading number as the track, also after a disc number ("1-01 Title").
+bool ReadsLeadingTrack(const QString& scheme) {
+    return scheme.startsWith('N') || scheme.startsWith(kDiscPrefix);
+}
+
+// Values a common scheme may read: a track number of up to three digits, a year of four, a disc
+// number of one or two digits before the dash.
+bool Plausible(const QString& stem, const QString& scheme, const Fields& fields) {
+    static const QRegularExpression disc(QStringLiteral("^[0-9]{1,2}-[0-9]"));
+    const auto digits = [&fields](char letter) {
+        const auto it = fields.find(letter);
+        return it == fields.end() ? -1 : it->second.size();
+    };
+    if (digits('N') > 3 || (digits('Y') >= 0 && digits('Y') != 4))
+        return false;
+    return !scheme.startsWith(kDiscPrefix) || disc.match(stem).hasMatch();
+}
+
+// How well a scheme explains a name: the characters it reads as literal text or numbers (more is
+// better), then its fields of free text (fewer is better).
+std::pair<qsizetype, int> Fit(const QString& stem, const Fields& fields) {
+    qsizetype freeText = 0;
+    int freeFields = 0;
+    for (const auto& [letter, value] : fields) {
+        if (IsNumberField(letter))
+            continue;
+        freeText += value.size();
+        ++freeFields;
+    }
+    return {stem.size() - freeText, -freeFields};
+}
+
+// The common schemes. Order decides only between schemes that fit a name equally well.
+const std::vector<NameParser>& CommonSchemes() {
+    static const std::vector<NameParser> parsers = [] {
+        std::vector<NameParser> list;
+        const auto add = [&list](std::initializer_list<const char*> forms) {
+            for (const char* sep : {" - ", "_-_", "-"})
+                for (const char* form : forms)
+                    list.emplace_back(QString(form).replace("|", sep));
+        };
+        add({"A|L|N|T", "A|N|T", "N|A|T"});
+        for (const char* form : {"N. A - T", "N A - T"})
+            list.emplace_back(form);
+        add({"N|T", "A|T"});
+        for (const char* form : {"N. T", "N.T", "N_T", "N T", "Y - A - T", "Y - T"})
+            list.emplace_back(form);
+        for (const char* form : {"N - A - T", "N A - T", "N - T", "N T"})
+            list.emplace_back(kDiscPrefix + QString(form));
+        return list;
+    }();
+    return parsers;
 }
 
 } // namespace
@@ -163,25 +226,22 @@ std::optional<Fields> NameParser::match(const std::string& stemPath) const {
 }
 
 std::optional<DetectedScheme> DetectScheme(const std::string& stemPath) {
-    // Most fields first, so that "01 - Artist - Title" is not read as a title "Artist - Title".
-    static const std::vector<NameParser> parsers = [] {
-        std::vector<NameParser> list;
-        const auto add = [&list](std::initializer_list<const char*> forms) {
-            for (const char* sep : {" - ", "_-_", "-"})
-                for (const char* form : forms)
-                    list.emplace_back(QString(form).replace("|", sep));
-        };
-        add({"A|L|N|T", "A|N|T", "N|A|T"});
-        list.emplace_back("N. A - T");
-        add({"N|T", "A|T"});
-        for (const char* form : {"N. T", "N.T", "N_T", "N T"})
-            list.emplace_back(form);
-        return list;
-    }();
-    for (const NameParser& p : parsers)
-        if (auto fields = p.match(stemPath))
-            return DetectedScheme{p.scheme(), std::move(*fields)};
-    return std::nullopt;
+    const QString stem = Subject(stemPath, 0);
+    const bool leadingTrack = BeginsWithTrackNumber(stem);
+    std::optional<DetectedScheme> best;
+    std::pair<qsizetype, int> bestFit;
+    for (const NameParser& p : CommonSchemes()) {
+        if (leadingTrack && !ReadsLeadingTrack(p.scheme()))
+            continue;
+        std::optional<Fields> fields = p.match(stemPath);
+        if (!fields || !Plausible(stem, p.scheme(), *fields))
+            continue;
+        if (const auto fit = Fit(stem, *fields); !best || fit > bestFit) {
+            bestFit = fit;
+            best = DetectedScheme{p.scheme(), std::move(*fields)};
+        }
+    }
+    return best;
 }
 
 std::optional<Fields> FieldsFromName(const std::string& stemPath,

@@ -49,7 +49,9 @@ struct DetectedScheme {
     Fields fields;
 };
 
-// Tries the common schemes, most fields first, and takes the first that fits.
+// Tries the common schemes and takes the one that reads the most of the name as literal text and
+// numbers, with the fewest fields of free text. A name that begins with a number of up to three
+// digits and a blank, a dot or a dash has that number as its track ("1-01": disc 1, track 01).
 std::optional<DetectedScheme> DetectScheme(const std::string& stemPath);
 
 // The fields that a file's name gives (`stemPath` is its path without the extension): read by

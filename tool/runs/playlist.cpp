@@ -9,6 +9,8 @@
 #include <set>
 #include <variant>
 
+#include <QCollator>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,20 +103,33 @@ void ShareWithPrevious(SortValue& value, const SortValue& previous) {
         ShareWithPrevious(*text, *previousText);
 }
 
-int Compare(const SortValue& a, const SortValue& b) {
+// Text sorts by the collation of the user's locale ("Élodie" with the E's), ignoring case. Names
+// and paths of files compare their numbers by value, since they often begin with track numbers
+// written without padding ("2 Song" before "10 Song").
+QCollator CollatorFor(const std::string& key) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(key == "name" || key == "basename" || key == "path");
+    return collator;
+}
+
+int Compare(const SortValue& a, const SortValue& b, const QCollator& collator) {
     if (a.index() == 0) {
         const long long x = std::get<0>(a), y = std::get<0>(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    return std::get<1>(a).compare(std::get<1>(b), Qt::CaseInsensitive);
+    return collator.compare(std::get<1>(a), std::get<1>(b));
 }
 
 void SortEntries(std::vector<const Entry*>& list, const Options& o) {
+    std::vector<QCollator> collators;
+    for (const std::string& key : o.sortKeys)
+        collators.push_back(CollatorFor(key));
     std::stable_sort(list.begin(), list.end(), [&](const Entry* a, const Entry* b) {
         const auto& ka = a->keys;
         const auto& kb = b->keys;
         for (size_t i = 0; i < ka.size(); ++i)
-            if (int c = Compare(ka[i], kb[i]))
+            if (int c = Compare(ka[i], kb[i], collators[i]))
                 return o.sortDescending ? c > 0 : c < 0;
         return a->path < b->path; // ties by path, whatever the direction
     });
@@ -306,6 +321,7 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         std::ostream& out = console_.out();
         if (SameContents(path, text)) {
             out << path << ": unchanged\n";
+            console_.done(path, "unchanged");
             ++tally_.unchanged;
             continue;
         }
@@ -327,13 +343,14 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         if (o_.test)
             for (const Entry* e : p.entries)
                 out << "  " << PlaylistEntry(p.folder, e->path) << '\n';
+        console_.done(path, o_.test ? "would write" : "written");
         ++tally_.changed;
     }
-    console_.out() << SummaryLine(tally_, EffectOf(o_.test), "playlist");
+    std::string line = SummaryLine(tally_, EffectOf(o_.test), "playlist");
     if (failedFiles_ > 0)
-        console_.out() << "; " << failedFiles_ << (failedFiles_ == 1 ? " file" : " files")
-                       << " failed";
-    console_.out() << '\n';
+        line += "; " + std::to_string(failedFiles_) + (failedFiles_ == 1 ? " file" : " files") +
+                " failed";
+    console_.summary(line, "playlist", EffectOf(o_.test));
 }
 
 } // namespace

@@ -29,6 +29,7 @@ std::string FolderPrefixOf(const std::string& path) {
 struct Planned {
     std::string target;
     std::string error;
+    QString detected; // the common scheme the old name was read by, as tagging reports it
 };
 
 class Renamer {
@@ -39,10 +40,12 @@ public:
             parser_.emplace(o.oldScheme);
     }
     void process(const std::string& path);
-    void finish() { console_.out() << SummaryLine(tally_, EffectOf(o_.test)) << '\n'; }
+    void finish() {
+        console_.summary(SummaryLine(tally_, EffectOf(o_.test)), "rename", EffectOf(o_.test));
+    }
 
 private:
-    bool fields(const std::string& path, Fields& out, std::string& error);
+    bool fields(const std::string& path, Fields& out, QString& detected, std::string& error);
     Planned plan(const std::string& path);
     bool makeFolders(const std::string& target, std::vector<std::string>& made, int& err);
     bool existsNow(const std::string& path) const;
@@ -56,7 +59,7 @@ private:
     std::set<std::string> freed_;
 };
 
-bool Renamer::fields(const std::string& path, Fields& out, std::string& error) {
+bool Renamer::fields(const std::string& path, Fields& out, QString& detected, std::string& error) {
     const std::string stem = StemOf(path);
     if (o_.renameSource == RenameSource::Tags) {
         auto audio = AudioFile::Open(DiskStream(path, error), Read::Tags, error);
@@ -65,7 +68,6 @@ bool Renamer::fields(const std::string& path, Fields& out, std::string& error) {
         out = ReadAudioInfo(*audio).fields;
         return true;
     }
-    QString detected; // a rename does not name the scheme it found
     std::optional<Fields> parsed = FieldsFromName(stem, parser_, detected, error);
     if (parsed)
         out = std::move(*parsed);
@@ -75,7 +77,7 @@ bool Renamer::fields(const std::string& path, Fields& out, std::string& error) {
 Planned Renamer::plan(const std::string& path) {
     Planned p;
     Fields values;
-    if (!fields(path, values, p.error))
+    if (!fields(path, values, p.detected, p.error))
         return p;
     for (auto& [letter, value] : values) {
         if (letter == 'N' && !value.isEmpty()) // track numbers get two digits: 01, 02 ... 10
@@ -125,6 +127,7 @@ void Renamer::process(const std::string& path) {
     }
     if (p.target == path) {
         console_.out() << path << ": unchanged\n";
+        console_.done(path, "unchanged");
         ++tally_.unchanged;
         return;
     }
@@ -150,6 +153,13 @@ void Renamer::process(const std::string& path) {
     freed_.insert(path);
     taken_.erase(path);
     console_.out() << path << (o_.test ? " would become " : " -> ") << p.target << '\n';
+    if (!p.detected.isEmpty())
+        console_.out() << "  scheme: \"" << p.detected.toStdString() << "\"\n";
+    console_.done(path, o_.test ? "would rename" : "renamed",
+                  p.detected.isEmpty()
+                      ? std::vector<std::string>()
+                      : std::vector<std::string>{"scheme: \"" + p.detected.toStdString() + "\""},
+                  p.target);
     ++tally_.changed;
 }
 

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "tool/audio/guard.h"
 #include "tool/base/paths.h"
 #include "tool/disk/attributes.h"
 #include "tool/disk/messages.h"
@@ -17,6 +18,7 @@
 #include "tool/names/scheme.h"
 #include "tool/names/textcase.h"
 #include "tool/runs/tagstep.h"
+#include "tool/tags/formats.h"
 
 namespace orvo {
 
@@ -33,13 +35,21 @@ TagEdit EditOf(Mode mode) {
     }
 }
 
+// What a killed run's recovery file would write into a file is judged as every write is: by
+// the audio of the file's format, known from its name.
+bool RecoveredAudioIntact(const std::string& target, Bytes before, Bytes after) {
+    const Format* format = FormatByExtension(ExtensionOf(target));
+    return format && CompareAudio(format->layout, before, after) == AudioVerdict::Intact;
+}
+
 // The run over every file: each file's step, then its report, once the batch it was staged in
 // is committed, so that no file is reported changed before it is.
 class TagWriter {
 public:
     TagWriter(const Options& o, const WritePolicy& policy, Console& c)
         : o_(o), policy_(policy), console_(c),
-          replacer_([&c](const std::string& line) { c.out() << line << '\n'; }) {
+          replacer_([&c](const std::string& line) { c.out() << line << '\n'; },
+                    RecoveredAudioIntact) {
         tally_.failed = c.failures(); // inputs that gave no file
         if (!o.tagScheme.isEmpty())
             parser_.emplace(o.tagScheme);
@@ -78,12 +88,16 @@ bool TagWriter::plan(const std::string& path, TagChange& change, FileReport& r) 
     }
     for (const FieldValue& f : o_.fields)
         fields[f.letter] = f.value;
-    for (auto& [letter, value] : fields) {
-        if (IsNumberField(letter))
-            value = value.isEmpty() ? value : QString::number(value.toUInt());
-        else
-            value = ApplyCapitalize(value, o_.caps);
-        change.fields.push_back({letter, value});
+    // In the order of the window's fields, which the report keeps.
+    for (const Field& field : AllFields()) {
+        const auto it = fields.find(field.letter);
+        if (it == fields.end())
+            continue;
+        const QString& value = it->second;
+        change.fields.push_back({field.letter, !field.number ? ApplyCapitalize(value, o_.caps)
+                                               : value.isEmpty()
+                                                   ? value
+                                                   : QString::number(value.toUInt())});
     }
     for (const auto& [item, value] : o_.freeFields)
         change.freeFields.emplace_back(item, ApplyCapitalize(value, o_.caps));
@@ -152,13 +166,14 @@ void TagWriter::print(const FileReport& r, const std::string& commitError) {
         out << "  " << note << '\n';
     if (changed && r.notes.empty())
         out << "  tags written again; every field reads as before\n";
+    console_.done(r.path, changed ? (o_.test ? "would change" : "changed") : "unchanged", r.notes);
     ++(changed ? tally_.changed : tally_.unchanged);
 }
 
 void TagWriter::finish() {
     flush();
     replacer_.syncFolders();
-    console_.out() << SummaryLine(tally_, EffectOf(o_.test)) << '\n';
+    console_.summary(SummaryLine(tally_, EffectOf(o_.test)), "tag", EffectOf(o_.test));
 }
 
 } // namespace

@@ -25,10 +25,12 @@ namespace orvo {
 namespace {
 
 constexpr const char* kUnreadable =
-    "TagLib cannot read back the tags it wrote; the file is left as it was";
+    "the tags written could not be read back; the file is left as it was";
 
-// The target was resolved from any link before, so a link in its place now was swapped in.
-bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::string& error) {
+// `read` receives the file's identity, by which it is replaced only while it is unchanged. The
+// target was resolved from any link before, so a link in its place now was swapped in.
+bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, OriginalFile& read,
+                   std::string& error) {
     struct stat st;
     const Fd fd = OpenRegularFile(path, Links::Refuse, st, error);
     if (!fd)
@@ -37,6 +39,8 @@ bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, std::strin
         error = kClaimsTooMuch;
         return false;
     }
+    read = OriginalFile::Of(fd.get());
+    read.fd = -1; // closed below: the new contents reuse nothing of it
     data.resize(static_cast<unsigned int>(st.st_size));
     size_t done = 0;
     while (done < data.size()) {
@@ -94,15 +98,10 @@ bool AudioIntactInPieces(AudioLayout layout, Bytes original, const PieceStream& 
 }
 
 // The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
-NewContents ContentsOf(const PieceStream& pieces, int fd, Bytes original) {
-    OriginalFile file;
-    struct stat st;
-    if (::fstat(fd, &st) == 0) {
-        file.device = st.st_dev;
-        file.inode = st.st_ino;
-    }
-    file.fd = fd;
-    file.size = original.size();
+// The size is the one read: bytes added since make the file another than the one read.
+NewContents ContentsOf(const PieceStream& pieces, int fd, uint64_t readSize) {
+    OriginalFile file = OriginalFile::Of(fd);
+    file.identity.size = readSize;
     std::vector<ContentRun> runs;
     for (const PieceRun& p : pieces.runs())
         runs.push_back(p.bytes ? ContentRun::OfBytes(Bytes(
@@ -166,7 +165,8 @@ void TagStep::noteRemoved(const std::vector<TagFields>& had, FileReport& r) cons
 
 void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
     TagLib::ByteVector before;
-    if (!ReadWholeFile(target, before, r.error))
+    OriginalFile read;
+    if (!ReadWholeFile(target, before, read, r.error))
         return;
     auto audio = AudioFile::Open(MemoryStream(target, before), Read::Tags, r.error);
     if (!audio)
@@ -193,7 +193,7 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
         if (!NoteSavedChanges(old.get(), saved.get(), told, r))
             return;
     }
-    stage_(NewContents::Whole(BytesOf(after)));
+    stage_(NewContents::Whole(BytesOf(after), read));
 }
 
 // Files past the in-memory limit are edited through pieces over the mapped original, so that
@@ -246,7 +246,7 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
         keep = saved != nullptr;
     }
     if (keep)
-        stage_(ContentsOf(pieces, fd.get(), original.bytes()));
+        stage_(ContentsOf(pieces, fd.get(), original.bytes().size()));
 }
 
 } // namespace orvo

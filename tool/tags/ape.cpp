@@ -61,7 +61,7 @@ bool SetFreeField(TagLib::Tag& tag, const QString& item, const QString& value, F
 
 } // namespace
 
-const TagKind kApeKind = {IsApe,   Name,    Properties,      NumberText,  SetNumberText,
-                          nullptr, nullptr, FreeFields::Own, SetFreeField};
+const TagKind kApeKind = {IsApe,   Name,    Properties,      NumberText,   SetNumberText,
+                          nullptr, nullptr, FreeFields::Own, SetFreeField, nullptr};
 
 } // namespace orvo

@@ -118,8 +118,8 @@ std::unique_ptr<AudioFile> AudioFile::Open(std::unique_ptr<TagLib::IOStream> str
         if (audio->format_->holdsAudio(*audio->ref_.file()))
             return audio;
     }
-    error = ext == "aac" ? "raw AAC streams have no tags that TagLib can read or write"
-                         : "not an audio file of a type that TagLib can read";
+    error = ext == "aac" ? "raw AAC streams have no place for tags"
+                         : "not an audio file that orvo can read";
     return nullptr;
 }
 
@@ -169,9 +169,14 @@ std::vector<TagBlock> DescribeTags(const AudioFile& audio) {
         if (tag.kind == "Pictures") {
             block.lines.push_back(std::to_string(tag.fields.unsupportedData().size()));
         } else {
+            std::vector<std::string> keys;
             for (const auto& [key, values] : tag.fields)
-                for (const TagLib::String& v : values)
-                    block.lines.push_back(key.to8Bit(true) + ": " + v.to8Bit(true));
+                keys.push_back(key.to8Bit(true));
+            std::stable_sort(keys.begin(), keys.end(), PropertyBefore);
+            for (const std::string& key : keys)
+                for (const TagLib::String& v :
+                     tag.fields[TagLib::String(key, TagLib::String::UTF8)])
+                    block.lines.push_back(key + ": " + v.to8Bit(true));
             for (const TagLib::String& other : tag.fields.unsupportedData())
                 block.lines.push_back("(also " + other.to8Bit(true) + ")");
         }

@@ -100,8 +100,8 @@ struct FrameHeaderAccess : TagLib::ID3v2::Frame {
 
 } // namespace
 
-const TagKind kId3v2Kind = {IsId3v2,       Name,    Properties,      NumberText,  SetNumberText,
-                            RemoveComment, nullptr, FreeFields::Own, SetFreeField};
+const TagKind kId3v2Kind = {IsId3v2,       Name,    Properties,      NumberText,   SetNumberText,
+                            RemoveComment, nullptr, FreeFields::Own, SetFreeField, nullptr};
 
 unsigned Id3v2Version(const TagLib::Tag* tag) {
     return tag && IsId3v2(*tag) ? static_cast<const Tag*>(tag)->header()->majorVersion() : 0;

@@ -69,7 +69,7 @@ bool SetFreeField(TagLib::Tag& tag, const QString& item, const QString& value, F
 
 } // namespace
 
-const TagKind kMp4Kind = {IsMp4,   Name,    Properties,      NumberText,  SetNumberText,
-                          nullptr, nullptr, FreeFields::Own, SetFreeField};
+const TagKind kMp4Kind = {IsMp4,   Name,    Properties,      NumberText,   SetNumberText,
+                          nullptr, nullptr, FreeFields::Own, SetFreeField, nullptr};
 
 } // namespace orvo

@@ -37,11 +37,16 @@ bool SameKind(const std::string& a, const std::string& b) {
 
 void NoteFieldChanges(const TagLib::PropertyMap& before, const TagLib::PropertyMap& after,
                       const std::set<std::string>& told, std::vector<std::string>& notes) {
-    std::set<TagLib::String> keys;
+    std::set<TagLib::String> keySet;
     for (const auto& [key, values] : before)
-        keys.insert(key);
+        keySet.insert(key);
     for (const auto& [key, values] : after)
-        keys.insert(key);
+        keySet.insert(key);
+    std::vector<TagLib::String> keys(keySet.begin(), keySet.end());
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const TagLib::String& a, const TagLib::String& b) {
+                         return PropertyBefore(a.to8Bit(true), b.to8Bit(true));
+                     });
     for (const TagLib::String& key : keys) {
         const TagLib::StringList old = before.contains(key) ? before[key] : TagLib::StringList();
         const TagLib::StringList now = after.contains(key) ? after[key] : TagLib::StringList();

@@ -67,6 +67,8 @@ void SetFieldText(TagLib::Tag* tag, const Field& field, const String& v) {
     } else if (field.number) {
         qsizetype digits = 0;
         SetCommonNumber(*tag, field, LeadingNumber(FromTag(v), digits));
+    } else if (kind.setGenre && field.property == std::string_view("GENRE")) {
+        kind.setGenre(*tag, v);
     } else if (v.isEmpty() && kind.removeComment && field.id3v2Frame == std::string_view("COMM")) {
         kind.removeComment(*tag);
     } else {
@@ -220,7 +222,7 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
     if (!changed && !(converts && c.oldType))
         return true; // every field is as asked: the file stays as it is
     if (!FormatOf(file).save(file, version)) {
-        error = "TagLib could not save the tags";
+        error = "the new tags could not be put into the file";
         return false;
     }
     return true;
@@ -229,7 +231,7 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
 bool RemoveTags(TagLib::File& file, Removal removal, std::string& error) {
     if (FormatOf(file).removeTags(file, removal))
         return true;
-    error = "TagLib could not remove the tags";
+    error = "the tags could not be taken out of the file";
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <taglib/id3v1tag.h>
 
 #include "tool/tags/ape.h"
+#include "tool/tags/id3v1genres.h"
 #include "tool/tags/id3v2.h"
 #include "tool/tags/mp4.h"
 #include "tool/tags/xiph.h"
@@ -30,8 +31,14 @@ TagLib::ByteVector Id3v1Render(const TagLib::Tag& tag) {
     return static_cast<const TagLib::ID3v1::Tag&>(tag).render();
 }
 
+// By its number from the list of genres; a name of the window's list that TagLib spells another
+// way keeps its number too.
+void Id3v1SetGenre(TagLib::Tag& tag, const TagLib::String& genre) {
+    static_cast<TagLib::ID3v1::Tag&>(tag).setGenreNumber(Id3v1GenreNumber(genre));
+}
+
 const TagKind kId3v1Kind = {IsId3v1, Id3v1Name,   Id3v1Properties,  nullptr, nullptr,
-                            nullptr, Id3v1Render, FreeFields::None, nullptr};
+                            nullptr, Id3v1Render, FreeFields::None, nullptr, Id3v1SetGenre};
 
 // The tags of the formats TagLib knows only in general, through its common accessors.
 
@@ -48,7 +55,7 @@ TagLib::PropertyMap AnyProperties(const TagLib::Tag& tag) {
 }
 
 const TagKind kAnyKind = {IsAny,   AnyName, AnyProperties,           nullptr, nullptr,
-                          nullptr, nullptr, FreeFields::ThroughFile, nullptr};
+                          nullptr, nullptr, FreeFields::ThroughFile, nullptr, nullptr};
 
 const TagKind* const kKinds[] = {&kId3v2Kind, &kId3v1Kind, &kApeKind,
                                  &kXiphKind,  &kMp4Kind,   &kAnyKind};

@@ -47,6 +47,9 @@ struct TagKind {
     // its place and encoding. False, with `error` set, when the tag cannot hold it.
     bool (*setFreeField)(TagLib::Tag& tag, const QString& item, const QString& value,
                          FreeFieldSet& set, std::string& error);
+    // Sets the genre, for a kind whose setter would lose names that players spell their own
+    // way. Null: TagLib's setter.
+    void (*setGenre)(TagLib::Tag& tag, const TagLib::String& genre);
 };
 
 // The kind of `tag`; every tag has one, at worst that of tags TagLib knows in general.

@@ -56,7 +56,7 @@ bool SetFreeField(TagLib::Tag& tag, const QString& item, const QString& value, F
 
 } // namespace
 
-const TagKind kXiphKind = {IsXiph,  Name,    Properties,      NumberText,  SetNumberText,
-                           nullptr, nullptr, FreeFields::Own, SetFreeField};
+const TagKind kXiphKind = {IsXiph,  Name,    Properties,      NumberText,   SetNumberText,
+                           nullptr, nullptr, FreeFields::Own, SetFreeField, nullptr};
 
 } // namespace orvo

@@ -17,6 +17,7 @@ private slots:
     void usageErrorsChangeNothing_data();
     void usageErrorsChangeNothing();
     void helpNamesEveryOption();
+    void helpFitsAnEightyColumnTerminal();
     void printsVersion();
 };
 
@@ -177,6 +178,24 @@ void TestCommandLine::helpNamesEveryOption() {
         QVERIFY2(help.contains(option), option);
     for (const std::string& key : orvo::SortKeys())
         QVERIFY2(help.contains(QString::fromStdString(key)), key.c_str());
+}
+
+// No line breaks inside a word in a terminal of 80 columns; the usage and the options come before
+// the rules of words from a file.
+void TestCommandLine::helpFitsAnEightyColumnTerminal() {
+    const QStringList lines = QString::fromStdString(Run({"--help"}).out).split('\n');
+    QVERIFY(lines.first().startsWith("Usage: orvo "));
+    for (const QString& line : lines)
+        QVERIFY2(line.size() <= 79 && !line.contains('\t'), qPrintable(line));
+    qsizetype lastOption = 0, quoting = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith("  -"))
+            lastOption = i;
+        if (lines[i].contains("\\\" is a literal double quote"))
+            quoting = i;
+    }
+    QVERIFY(lastOption > 0 && quoting > lastOption);
+    QVERIFY(quoting > lines.size() - 10);
 }
 
 // The version of project() in the top CMakeLists.txt, whose major and minor the About window shows.

@@ -18,7 +18,8 @@
 #include "tests/tool/toolfixture.h"
 #include "tool/base/fd.h"
 #include "tool/contents/piecestream.h"
-#include "tool/disk/patchfile.h"
+#include "tool/disk/recoveryfile.h"
+#include "tool/disk/replacer.h"
 #include "tool/runs/tagrun.h"
 #include "tool/tags/audiofile.h"
 
@@ -259,7 +260,8 @@ void TestPieces::newTagKeepsAudioInItsBlock() {
     QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
 }
 
-// A patch file that was not written whole never counted: its file is untouched and it goes.
+// A patch file that was not written whole proves nothing: its file is untouched, and so is the
+// patch file, which the run names.
 void TestPieces::tornPatchIsDropped() {
     Scratch s;
     s.write("song.mp3", LongMp3(1200000));
@@ -275,7 +277,9 @@ void TestPieces::tornPatchIsDropped() {
     const RunResult r = Run({"--artist", "X", s.path("other.mp3")});
     QCOMPARE(r.status, 0);
     QCOMPARE(ReadAll(f), tagged);
-    QVERIFY(!QFile::exists(s.path(patch)));
+    QCOMPARE(ReadAll(s.path(patch)), QByteArray("orvo patch 1\n\x01\x02"));
+    QVERIFY2(r.out.find(patch.toStdString() + ": holds the changes") != std::string::npos,
+             r.out.c_str());
 }
 
 // A write in place that stopped half way, as a crash leaves it: the patch file is whole, the
@@ -299,8 +303,11 @@ void TestPieces::interruptedPatchIsFinished() {
     struct stat st {};
     ::stat(f.toLocal8Bit().constData(), &st);
     orvo::Patch patch;
-    patch.inode = st.st_ino;
-    patch.oldSize = patch.newSize = uint64_t(old.size());
+    {
+        const orvo::Fd fd(::open(f.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
+        patch.before = orvo::OriginalFile::Of(fd.get()).identity;
+    }
+    patch.newSize = uint64_t(old.size());
     patch.regions.push_back({uint64_t(from), now.mid(from, until - from).toStdString()});
     const QString name =
         QString(".song.mp3.orvo-patch-%1-Abc123").arg(qulonglong(st.st_ino), 0, 16);

@@ -47,9 +47,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 const char* NameOf(DiskCall call) {
     static const char* const names[] = {
-        "open",      "make temp",  "write",       "copy",   "truncate",          "reserve",
-        "data sync", "sync range", "sync folder", "rename", "rename no replace", "link",
-        "unlink"};
+        "open",         "make unnamed", "write",       "copy",   "truncate",          "reserve",
+        "data sync",    "sync range",   "sync folder", "rename", "rename no replace", "link",
+        "link unnamed", "unlink"};
     return names[int(call)];
 }
 
@@ -67,6 +67,10 @@ int InChild(const std::function<int()>& body) {
 
 FaultyIo::FaultyIo(std::string folder, std::string stash, Journal journal)
     : folder_(std::move(folder)), stash_(std::move(stash)), journal_(journal) {
+    // As the calls' folders read back through /proc.
+    char real[PATH_MAX];
+    if (::realpath(folder_.c_str(), real))
+        folder_ = real;
     entriesMadeDurable();
 }
 
@@ -81,6 +85,8 @@ bool FaultyIo::enter(DiskCall call, const std::string& path) {
 }
 
 template <typename T> T FaultyIo::leave(T result) {
+    if (hook_ && hookStep_ == steps())
+        hook_();
     if (stopAfter_ == steps())
         ::_exit(kStoppedExit);
     if (cutAfter_ == steps()) {
@@ -192,10 +198,10 @@ orvo::Fd FaultyIo::openAt(int dir, const std::string& path, int flags, mode_t mo
     return leave(std::move(fd));
 }
 
-orvo::Fd FaultyIo::makeTemp(std::string& pattern) {
-    if (!enter(DiskCall::MakeTemp, pattern))
+orvo::Fd FaultyIo::makeUnnamed(int dir) {
+    if (!enter(DiskCall::MakeUnnamed, Resolve(dir, "")))
         return orvo::Fd();
-    orvo::Fd fd = SystemIo::makeTemp(pattern);
+    orvo::Fd fd = SystemIo::makeUnnamed(dir);
     struct stat st;
     if (fd && ::fstat(fd.get(), &st) == 0) {
         files_[next_] = {}; // a new file: empty after a crash until flushed
@@ -225,10 +231,10 @@ bool FaultyIo::truncate(int fd, off_t size) {
     return leave(SystemIo::truncate(fd, size));
 }
 
-bool FaultyIo::reserve(int fd, off_t size) {
+bool FaultyIo::reserve(int fd, off_t at, off_t length) {
     if (!enter(DiskCall::Reserve, Resolve(fd, "")))
         return false;
-    return leave(SystemIo::reserve(fd, size));
+    return leave(SystemIo::reserve(fd, at, length));
 }
 
 bool FaultyIo::dataSync(int fd) {
@@ -252,35 +258,44 @@ bool FaultyIo::syncRange(int fd, unsigned flags) {
     return leave(done);
 }
 
-bool FaultyIo::syncFolder(const std::string& folder) {
+bool FaultyIo::syncFolder(int dir) {
+    const std::string folder = Resolve(dir, "");
     if (!enter(DiskCall::SyncFolder, folder))
         return false;
-    const bool done = SystemIo::syncFolder(folder);
+    const bool done = SystemIo::syncFolder(dir);
     if (done && folder == folder_)
         entriesMadeDurable();
     return leave(done);
 }
 
-bool FaultyIo::rename(const std::string& from, const std::string& to) {
-    if (!enter(DiskCall::Rename, from + " -> " + to))
+bool FaultyIo::rename(int dir, const std::string& from, const std::string& to) {
+    if (!enter(DiskCall::Rename, Resolve(dir, from) + " -> " + Resolve(dir, to)))
         return false;
-    const bool done = SystemIo::rename(from, to);
+    const bool done = SystemIo::rename(dir, from, to);
     entriesChanged();
     return leave(done);
 }
 
-bool FaultyIo::renameNoReplace(const std::string& from, const std::string& to) {
-    if (!enter(DiskCall::RenameNoReplace, from + " -> " + to))
+bool FaultyIo::renameNoReplace(int dir, const std::string& from, const std::string& to) {
+    if (!enter(DiskCall::RenameNoReplace, Resolve(dir, from) + " -> " + Resolve(dir, to)))
         return false;
-    const bool done = SystemIo::renameNoReplace(from, to);
+    const bool done = SystemIo::renameNoReplace(dir, from, to);
     entriesChanged();
     return leave(done);
 }
 
-bool FaultyIo::link(const std::string& from, const std::string& to) {
-    if (!enter(DiskCall::Link, from + " -> " + to))
+bool FaultyIo::link(int dir, const std::string& from, const std::string& to) {
+    if (!enter(DiskCall::Link, Resolve(dir, from) + " -> " + Resolve(dir, to)))
         return false;
-    const bool done = SystemIo::link(from, to);
+    const bool done = SystemIo::link(dir, from, to);
+    entriesChanged();
+    return leave(done);
+}
+
+bool FaultyIo::linkUnnamed(int fd, int dir, const std::string& name) {
+    if (!enter(DiskCall::LinkUnnamed, Resolve(dir, name)))
+        return false;
+    const bool done = SystemIo::linkUnnamed(fd, dir, name);
     entriesChanged();
     return leave(done);
 }

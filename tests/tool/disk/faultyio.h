@@ -26,7 +26,7 @@ namespace orvotest {
 
 enum class DiskCall {
     Open,
-    MakeTemp,
+    MakeUnnamed,
     Write,
     Copy,
     Truncate,
@@ -37,6 +37,7 @@ enum class DiskCall {
     Rename,
     RenameNoReplace,
     Link,
+    LinkUnnamed,
     Unlink
 };
 const char* NameOf(DiskCall call);
@@ -66,6 +67,11 @@ public:
     void stopAfter(int step) { stopAfter_ = step; }
     // Once the call numbered `step` is done, the power goes: see cut(); then the process ends.
     void cutAfter(int step) { cutAfter_ = step; }
+    // Once the call numbered `step` is done, `hook` runs: another process's doing between two
+    // calls of the code under test.
+    void afterStep(int step, std::function<void()> hook) {
+        hookStep_ = step, hook_ = std::move(hook);
+    }
 
     int steps() const { return int(trace_.size()); }
     // Every call so far, with the path it was about where it has one.
@@ -74,17 +80,18 @@ public:
     void cut();
 
     orvo::Fd openAt(int dir, const std::string& path, int flags, mode_t mode = 0) override;
-    orvo::Fd makeTemp(std::string& pattern) override;
+    orvo::Fd makeUnnamed(int dir) override;
+    bool linkUnnamed(int fd, int dir, const std::string& name) override;
     bool writeAt(int fd, const char* data, size_t size, off_t at) override;
     bool copyRange(int in, off_t from, int out, off_t at, uint64_t length) override;
     bool truncate(int fd, off_t size) override;
-    bool reserve(int fd, off_t size) override;
+    bool reserve(int fd, off_t at, off_t length) override;
     bool dataSync(int fd) override;
     bool syncRange(int fd, unsigned flags) override;
-    bool syncFolder(const std::string& folder) override;
-    bool rename(const std::string& from, const std::string& to) override;
-    bool renameNoReplace(const std::string& from, const std::string& to) override;
-    bool link(const std::string& from, const std::string& to) override;
+    bool syncFolder(int dir) override;
+    bool rename(int dir, const std::string& from, const std::string& to) override;
+    bool renameNoReplace(int dir, const std::string& from, const std::string& to) override;
+    bool link(int dir, const std::string& from, const std::string& to) override;
     bool unlinkAt(int dir, const std::string& path) override;
     bool journalsInOrder(int) override { return journal_ == Journal::InOrder; }
 
@@ -111,6 +118,8 @@ private:
     std::vector<std::pair<DiskCall, std::string>> trace_;
     int calls_[int(DiskCall::Unlink) + 1] = {};
     int failStep_ = 0, failNth_ = 0, failError_ = 0, stopAfter_ = 0, cutAfter_ = 0;
+    int hookStep_ = 0;
+    std::function<void()> hook_;
     DiskCall failCall_ = DiskCall::Open;
     std::map<uint64_t, File> files_;
     std::map<ino_t, uint64_t> identities_;           // of the inodes in the folder now

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +15,12 @@
 
 #include "tests/tool/disk/faultyio.h"
 #include "tests/tool/toolfixture.h"
+#include "tool/base/fileio.h"
+#include "tool/base/paths.h"
 #include "tool/disk/hiddennames.h"
 #include "tool/disk/messages.h"
-#include "tool/disk/patchfile.h"
 #include "tool/disk/recovery.h"
+#include "tool/disk/recoveryfile.h"
 #include "tool/disk/replacer.h"
 
 using namespace orvotest;
@@ -102,7 +105,10 @@ public:
     // is old or new (new where `mustBeNew` says so), both names of a linked file alike, and
     // no hidden file left.
     std::string afterNextRun(const std::vector<int>& mustBeNew = {}) const {
-        orvo::RecoverFolder(folder, [](const std::string&) {});
+        // The batches' files are noise, not audio: the check of their audio lets all through.
+        orvo::RecoverFolder(
+            folder, [](const std::string&) {},
+            [](const std::string&, orvo::Bytes, orvo::Bytes) { return true; });
         std::string wrong;
         for (size_t i = 0; i < items.size(); ++i) {
             const std::string bytes = ReadFile(items[i].path);
@@ -126,11 +132,9 @@ public:
 
 private:
     static NewContents contentsOf(const Item& it, int fd) {
+        const orvo::OriginalFile original = orvo::OriginalFile::Of(fd);
         if (it.given == Given::InMemory)
-            return NewContents::Whole(BytesOf(it.now));
-        struct stat st {};
-        ::fstat(fd, &st);
-        const orvo::OriginalFile original{fd, st.st_dev, st.st_ino, uint64_t(st.st_size)};
+            return NewContents::Whole(BytesOf(it.now), orvo::OriginalFile{-1, original.identity});
         std::vector<ContentRun> runs{ContentRun::OfBytes(BytesOf(it.head))};
         if (it.shape == Shape::Patch) {
             runs.push_back(ContentRun::OfOriginal(it.head.size(), it.old.size() - it.head.size()));
@@ -324,48 +328,73 @@ namespace {
 
 orvo::Patch SamplePatch() {
     orvo::Patch p;
-    p.inode = 0x1234;
-    p.oldSize = 5000;
+    p.before.inode = 0x1234;
+    p.before.size = 5000;
     p.newSize = 5100;
     p.regions = {{0, "a new head"}, {5000, std::string(100, 't')}};
     return p;
 }
 
+// A file in memory holding `text`, as a recovery file is read.
+orvo::Fd FileOf(const std::string& text) {
+    orvo::Fd fd(::memfd_create("recovery", MFD_CLOEXEC));
+    orvo::WriteAllAt(fd.get(), text.data(), text.size(), 0);
+    return fd;
+}
+
 } // namespace
 
-// A patch file counts only when it is whole, is the one of that file, and stays within it.
+// A recovery file counts only when it is whole, of this version, the one of that file, and
+// stays within it; its length is that of its header before anything more is read.
 void TestDiskFaults::patchFileIsTakenOnlyWhole_data() {
     QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint64>("growTo");
     QTest::addColumn<bool>("taken");
     const std::string whole = orvo::EncodePatch(SamplePatch());
     std::string flipped = whole;
     flipped[whole.size() / 2] ^= 0x20; // in the runs: only the checksum tells
+    std::string header = whole;
+    header[40] ^= 0x01; // the size before: the header's own checksum tells
     orvo::Patch other = SamplePatch();
-    other.inode = 0x1235;
+    other.before.inode = 0x1235;
     orvo::Patch past = SamplePatch();
     past.regions.push_back({5095, "123456"});
     orvo::Patch wraps = SamplePatch();
     wraps.regions.push_back({UINT64_MAX - 2, "12345"}); // offset + length wraps to 2
-    QTest::newRow("whole") << QByteArray::fromStdString(whole) << true;
-    QTest::newRow("cut short") << QByteArray::fromStdString(whole.substr(0, whole.size() - 1))
-                               << false;
-    QTest::newRow("a byte changed") << QByteArray::fromStdString(flipped) << false;
-    QTest::newRow("another file's") << QByteArray::fromStdString(orvo::EncodePatch(other)) << false;
-    QTest::newRow("a run past the end")
-        << QByteArray::fromStdString(orvo::EncodePatch(past)) << false;
-    QTest::newRow("a run that wraps")
-        << QByteArray::fromStdString(orvo::EncodePatch(wraps)) << false;
+    std::string earlier = "orvo patch 1\n";             // as an earlier version wrote them
+    for (const uint64_t n : {0x1234, 5000, 5100, 0})
+        orvo::AppendLe64(earlier, n);
+    const auto row = [](const char* name, const std::string& text, qint64 growTo, bool taken) {
+        QTest::newRow(name) << QByteArray::fromStdString(text) << growTo << taken;
+    };
+    row("whole", whole, 0, true);
+    row("cut short", whole.substr(0, whole.size() - 1), 0, false);
+    row("a byte changed", flipped, 0, false);
+    row("a byte of the header changed", header, 0, false);
+    row("another file's", orvo::EncodePatch(other), 0, false);
+    row("a run past the end", orvo::EncodePatch(past), 0, false);
+    row("a run that wraps", orvo::EncodePatch(wraps), 0, false);
+    row("of an earlier version", earlier, 0, false);
+    row("longer than its header says, 3 GiB", whole, 3LL << 30, false);
 }
 
 void TestDiskFaults::patchFileIsTakenOnlyWhole() {
     QFETCH(QByteArray, text);
+    QFETCH(qint64, growTo);
     QFETCH(bool, taken);
-    const std::optional<orvo::Patch> patch = orvo::DecodePatch(text.toStdString(), 0x1234);
-    QCOMPARE(patch.has_value(), taken);
+    const orvo::Fd fd = FileOf(text.toStdString());
+    if (growTo > 0) // a hole: nothing of it may be read
+        QVERIFY(::ftruncate(fd.get(), off_t(growTo)) == 0);
+    const std::optional<orvo::Recovery> r =
+        orvo::ReadRecovery(fd.get(), orvo::RecoveryKind::Patch, 0x1234);
+    QCOMPARE(r.has_value(), taken);
+    QVERIFY(!orvo::ReadRecovery(fd.get(), orvo::RecoveryKind::Redo, 0x1234));
     if (taken) {
-        QCOMPARE(patch->regions.size(), size_t(2));
-        QCOMPARE(patch->regions[1].bytes, std::string(100, 't'));
-        QCOMPARE(patch->newSize, uint64_t(5100));
+        QCOMPARE(r->regions.size(), size_t(2));
+        QCOMPARE(r->regions[1].offset, uint64_t(5000));
+        QCOMPARE(r->regions[1].length, uint64_t(100));
+        QCOMPARE(r->newSize, uint64_t(5100));
+        QCOMPARE(r->before.size, uint64_t(5000));
     }
 }
 
@@ -375,27 +404,30 @@ void TestDiskFaults::damagedPatchFileIsDropped_data() {
     QTest::newRow("another file's inode inside") << 1;
 }
 
-// Left by a killed run, a damaged patch file is dropped by the next one and its file is left
-// as it is: it was never durable, so nothing had been written.
+// Left by a killed run, a damaged patch file proves nothing: the next run leaves it as it is
+// and names it, and leaves its file as it is.
 void TestDiskFaults::damagedPatchFileIsDropped() {
     QFETCH(int, damage);
     const Batch batch({{Shape::Patch, Given::AsRuns}});
     const Item& it = batch.items[0];
-    struct stat st {};
-    ::stat(it.path.c_str(), &st);
+    const orvo::Fd file(::open(it.path.c_str(), O_RDONLY | O_CLOEXEC));
     orvo::Patch patch;
-    patch.inode = st.st_ino + (damage == 1 ? 1 : 0);
-    patch.oldSize = patch.newSize = it.old.size();
+    patch.before = orvo::OriginalFile::Of(file.get()).identity;
+    const ino_t inode = ino_t(patch.before.inode);
+    patch.before.inode += damage == 1 ? 1 : 0;
+    patch.newSize = it.old.size();
     patch.regions = {{0, std::string(it.head.size(), 'x')}};
     std::string text = orvo::EncodePatch(patch);
     if (damage == 0)
         text[text.size() - 20] ^= 0x01;
-    const std::string name = orvo::HiddenPrefix(it.path, {orvo::HiddenKind::Patch, st.st_ino});
+    const std::string name = orvo::HiddenPrefix(it.path, {orvo::HiddenKind::Patch, inode});
     QFile f(QString::fromStdString(name + "Abc123"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray::fromStdString(text));
     f.close();
-    QCOMPARE(batch.afterNextRun(), std::string());
+    QVERIFY(batch.afterNextRun().find("left behind: " + orvo::NameOf(name) + "Abc123") !=
+            std::string::npos);
+    QCOMPARE(ReadFile(name + "Abc123"), text);
     QCOMPARE(ReadFile(it.path), it.old);
 }
 

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include "tests/tool/toolfixture.h"
+#include "tool/base/fileio.h"
+#include "tool/disk/recoveryfile.h"
+#include "tool/disk/replacer.h"
 #include "tool/runs/tagrun.h"
 
 using namespace orvotest;
@@ -82,6 +85,22 @@ RunResult RunAsOrdinaryUser(const Scratch& s, const QStringList& args) {
             p.readAllStandardError().toStdString()};
 }
 
+orvo::FileIdentity IdentityOf(const QString& path) {
+    const orvo::Fd fd(::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC));
+    return orvo::OriginalFile::Of(fd.get()).identity;
+}
+
+// A redo file as a run leaves it that stopped while it wrote `contents` over the file that was
+// `before`.
+void WriteRedo(const QString& path, const orvo::FileIdentity& before, const QByteArray& contents) {
+    const orvo::Fd fd(
+        ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    QVERIFY(fd);
+    QVERIFY(orvo::WriteAllAt(fd.get(), contents.constData(), size_t(contents.size()),
+                             off_t(orvo::kRedoDataAt)));
+    QVERIFY(orvo::SealRedo(fd.get(), before, uint64_t(contents.size())));
+}
+
 } // namespace
 
 class TestFileRules : public QObject {
@@ -101,6 +120,9 @@ private slots:
     void redoFileWithoutItsFileIsLeftAlone();
     void plantedRedoFileIsNotApplied_data();
     void plantedRedoFileIsNotApplied();
+    void redoThatWouldBreakTheAudioIsLeftAlone();
+    void setuidAndSetgidKept_data();
+    void setuidAndSetgidKept();
 };
 
 void TestFileRules::initTestCase() {
@@ -250,11 +272,13 @@ void TestFileRules::interruptedWriteInPlaceIsFinished() {
     QCOMPARE(Run({"--artist", "Finished", done}).status, 0);
     const QByteArray complete = ReadAll(done);
     QFile::remove(done);
+    const orvo::FileIdentity before = IdentityOf(f);
     QByteArray half = complete.left(complete.size() / 2) + ReadAll(f).mid(complete.size() / 2);
     s.write("song.mp3", half);
+    QCOMPARE(IdentityOf(f).inode, before.inode);
     const QString redo =
         QString(".song.mp3.orvo-redo-%1-Abc123").arg(qulonglong(StatOf(f).st_ino), 0, 16);
-    s.write(redo, complete);
+    WriteRedo(s.path(redo), before, complete);
     const RunResult r = Run({"--artist", "Finished", f});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.find("song.mp3: finished writing the changes of a run that was interrupted") !=
@@ -301,6 +325,65 @@ void TestFileRules::plantedRedoFileIsNotApplied() {
     QCOMPARE(Run({"--artist", "Someone", f}).status, 0);
     QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
     QCOMPARE(Hidden(s), QStringList{redo});
+}
+
+// A redo file that proves it belongs to the song, as it is, but would write text over it: the
+// result fails the audio check, so it is left where it is and named.
+void TestFileRules::redoThatWouldBreakTheAudioIsLeftAlone() {
+    Scratch s;
+    const QString f = s.add("mp3", "song.mp3");
+    const QString other = s.add("mp3", "other.mp3");
+    const QByteArray song = ReadAll(f);
+    const QString redo =
+        QString(".song.mp3.orvo-redo-%1-Abc123").arg(qulonglong(StatOf(f).st_ino), 0, 16);
+    WriteRedo(s.path(redo), IdentityOf(f), "eighteen bytes ...");
+    const QByteArray planted = ReadAll(s.path(redo));
+    const RunResult r = Run({"--artist", "Someone", other});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.find(s.path(redo).toStdString() +
+                        ": holds the changes of a file that an interrupted run was writing; "
+                        "left alone (it would change the audio of the file it belongs to)") !=
+                 std::string::npos,
+             r.out.c_str());
+    QCOMPARE(ReadAll(f), song);
+    QCOMPARE(ReadAll(s.path(redo)), planted);
+}
+
+// The owner, an ordinary user, tags its own setuid and setgid file: the bits stay, whichever
+// way the file is written.
+void TestFileRules::setuidAndSetgidKept_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("replaced") << "replace";
+    QTest::newRow("written over in place") << "redo";
+    QTest::newRow("patched in place") << "patch";
+}
+
+void TestFileRules::setuidAndSetgidKept() {
+    QFETCH(QString, how);
+    Scratch s;
+    QDir().mkpath(s.path("music"));
+    const QString f = s.path("music/song.mp3");
+    if (how == "patch") { // past the in-memory limit, with a tag the new one fits
+        QByteArray audio;
+        while (audio.size() < 1200000)
+            audio += ReadAll(FixturePath("tone.mp3"));
+        s.write("music/song.mp3", audio);
+        QCOMPARE(Run({"--artist", "Old", f}).status, 0);
+    } else {
+        s.add("mp3", "music/song.mp3");
+    }
+    if (how == "redo")
+        QVERIFY(::link(f.toLocal8Bit().constData(),
+                       s.path("music/linked.mp3").toLocal8Bit().constData()) == 0);
+    Chmod(s.path("music"), 0777);
+    Chown(f, OrdinaryUser(), OrdinaryGroup());
+    Chmod(f, 06755);
+    const ino_t inode = StatOf(f).st_ino;
+    const RunResult r = RunAsOrdinaryUser(s, {"--artist", "New", f});
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QCOMPARE(TagField(f, "ARTIST"), QString("New"));
+    QCOMPARE(StatOf(f).st_mode & 07777, mode_t(06755));
+    QCOMPARE(StatOf(f).st_ino == inode, how != "replace");
 }
 
 QObject* MakeFileRulesTest() {

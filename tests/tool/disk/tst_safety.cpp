@@ -217,7 +217,7 @@ void TestSafety::killedWhileWritingInPlace() {
         QCOMPARE(Run(lib.args()).status, 0);
         const auto& trace = io.trace();
         for (size_t i = 0; i < trace.size() && stop == 0; ++i)
-            if (trace[i].first == DiskCall::Write &&
+            if (trace[i].first == DiskCall::Write && trace[i].second.ends_with(".mp3") &&
                 trace[i].second.find("/.") == std::string::npos)
                 stop = begun ? int(i) + 1 : int(i);
     }

@@ -117,6 +117,50 @@ void TestSchemes::detectsCommonSchemes_data() {
     QTest::newRow("N T") << "03 Title Words"
                          << "N T"
                          << "N=03;T=Title Words";
+    // A leading number and a blank, a dot or a dash is the track, never part of the artist.
+    QTest::newRow("track, blank, artist - title") << "04 the night owls - city lights"
+                                                  << "N A - T"
+                                                  << "A=the night owls;N=04;T=city lights";
+    QTest::newRow("track, dot, title") << "01.Title"
+                                       << "N.T"
+                                       << "N=01;T=Title";
+    QTest::newRow("track, dot, words") << "12. Song Of Mine"
+                                       << "N. T"
+                                       << "N=12;T=Song Of Mine";
+    QTest::newRow("track, dash, artist - title") << "01 - Artist - Title - Live"
+                                                 << "N - A - T"
+                                                 << "A=Artist;N=01;T=Title - Live";
+    QTest::newRow("a year as the title") << "01 - 1999"
+                                         << "N - T"
+                                         << "N=01;T=1999";
+    QTest::newRow("a year as the title after the artist") << "Prince - 1999"
+                                                          << "A - T"
+                                                          << "A=Prince;T=1999";
+    // Four digits are a year: no album has a thousand tracks.
+    QTest::newRow("year - artist - title") << "1999 - Prince - 1999"
+                                           << "Y - A - T"
+                                           << "A=Prince;T=1999;Y=1999";
+    QTest::newRow("a year is no track in the middle") << "Prince - 1999 - Party"
+                                                      << "A - T"
+                                                      << "A=Prince;T=1999 - Party";
+    QTest::newRow("disc-track, title") << "1-01 Title"
+                                       << "X-N T"
+                                       << "N=01;T=Title";
+    QTest::newRow("disc-track - artist - title") << "2-11 - Artist - Title"
+                                                 << "X-N - A - T"
+                                                 << "A=Artist;N=11;T=Title";
+    QTest::newRow("an artist's name is no disc") << "Jay-01 Title"
+                                                 << "A-T"
+                                                 << "A=Jay;T=01 Title";
+    QTest::newRow("hyphen inside the artist") << "Jay-Z - Song"
+                                              << "A - T"
+                                              << "A=Jay-Z;T=Song";
+    QTest::newRow("no blank after the number") << "99Luftballons - Nena"
+                                               << "A - T"
+                                               << "A=99Luftballons;T=Nena";
+    QTest::newRow("track alone") << "07"
+                                 << ""
+                                 << "";
     QTest::newRow("title alone fits nothing") << "Title"
                                               << ""
                                               << "";

@@ -27,6 +27,16 @@ void Tag(const QString& file, const QString& artist, const QString& album, const
     SetTrack(file, unsigned(track));
 }
 
+// The locale of this process for the life of the object; the tool sorts by its collation.
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
+    ~DefaultLocale() { QLocale::setDefault(was_); }
+
+private:
+    QLocale was_;
+};
+
 } // namespace
 
 class TestPlaylists : public QObject {
@@ -35,6 +45,8 @@ class TestPlaylists : public QObject {
 private slots:
     void sortsByEveryKeyFamily_data();
     void sortsByEveryKeyFamily();
+    void sortsTextByTheLocale_data();
+    void sortsTextByTheLocale();
     void onePerFolderWithRelativeEntries();
     void perAlbumAndNaming();
     void largePlaylistComparedToTheLastByte_data();
@@ -50,6 +62,11 @@ void TestPlaylists::sortsByEveryKeyFamily_data() {
         << QStringList{"--sort", "track"} << QStringList{"a.mp3", "c.ogg", "b.flac"};
     QTest::newRow("track descending, ties still by path")
         << QStringList{"--sort", "track", "--sortdesc"} << QStringList{"b.flac", "a.mp3", "c.ogg"};
+    QTest::newRow("track by the window's name for it")
+        << QStringList{"--sort", "tracknumber"} << QStringList{"a.mp3", "c.ogg", "b.flac"};
+    QTest::newRow("then track by the window's name for it")
+        << QStringList{"--sort", "album", "--sort+", "tracknumber", "--sortdesc"}
+        << QStringList{"b.flac", "a.mp3", "c.ogg"};
     QTest::newRow("title ignores case, then track")
         << QStringList{"--sort", "title", "--sort+", "track"}
         << QStringList{"c.ogg", "b.flac", "a.mp3"};
@@ -85,6 +102,52 @@ void TestPlaylists::sortsByEveryKeyFamily() {
     }
     const RunResult r =
         Run(QStringList{"--oneplaylist", "--plname", "list"} + sort + QStringList{s.path()});
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QCOMPARE(Entries(s.path("list.m3u")), order);
+}
+
+// Set explicitly: the tests may run under the C locale, which sorts by code points.
+void TestPlaylists::sortsTextByTheLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("names");   // of the files, each with the artist below
+    QTest::addColumn<QStringList>("artists"); //
+    QTest::addColumn<QStringList>("order");
+    const QStringList abcd = {"a.mp3", "b.mp3", "c.mp3", "d.mp3"};
+    QTest::newRow("accents sort with their letters")
+        << "en_US"
+        << "artist" << abcd << QStringList{"The Night Owls", "Kōjō Sound", "Élodie Brûlé", "Abba"}
+        << QStringList{"d.mp3", "c.mp3", "b.mp3", "a.mp3"};
+    QTest::newRow("case ties, accents do not")
+        << "en_US"
+        << "artist" << abcd << QStringList{"Élodie", "elodie", "élodie", "Elodie"}
+        << QStringList{"b.mp3", "d.mp3", "a.mp3", "c.mp3"};
+    QTest::newRow("Swedish letters after Z")
+        << "sv_SE"
+        << "artist" << abcd << QStringList{"Östen", "Zappa", "Oasis", "Åsa"}
+        << QStringList{"c.mp3", "b.mp3", "d.mp3", "a.mp3"};
+    QTest::newRow("the same letters in English")
+        << "en_US"
+        << "artist" << abcd << QStringList{"Östen", "Zappa", "Oasis", "Åsa"}
+        << QStringList{"d.mp3", "c.mp3", "a.mp3", "b.mp3"};
+    QTest::newRow("numbers in names by value, case ties by path")
+        << "en_US"
+        << "name" << QStringList{"Song 10.mp3", "song 2.mp3", "Song 1.mp3", "Song 2.mp3"}
+        << QStringList{"X", "X", "X", "X"}
+        << QStringList{"Song 1.mp3", "Song 2.mp3", "song 2.mp3", "Song 10.mp3"};
+}
+
+void TestPlaylists::sortsTextByTheLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, key);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, artists);
+    QFETCH(QStringList, order);
+    Scratch s;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QCOMPARE(Run({"--artist", artists[i], s.add("mp3", names[i])}).status, 0);
+    const DefaultLocale in(locale);
+    const RunResult r = Run({"--oneplaylist", "--plname", "list", "--sort", key, s.path()});
     QVERIFY2(r.status == 0, r.err.c_str());
     QCOMPARE(Entries(s.path("list.m3u")), order);
 }

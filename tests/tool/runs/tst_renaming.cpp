@@ -36,30 +36,42 @@ void TestRenaming::renames_data() {
     QTest::addColumn<QString>("title"); // the file's title tag
     QTest::addColumn<QString>("oldName");
     QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("scheme"); // the one detected, which the report names
     QTest::newRow("from tags") << QStringList{"--rentag", "--scheme", "N. A - T"} << "AC/DC song"
                                << "track.mp3"
-                               << "03. Some Band - AC_DC song.mp3";
+                               << "03. Some Band - AC_DC song.mp3"
+                               << "";
     QTest::newRow("from tags, caps")
         << QStringList{"--rentag", "--scheme", "T", "--Caps"} << "AC/DC song"
         << "track.mp3"
-        << "Ac_dc song.mp3";
+        << "Ac_dc song.mp3"
+        << "";
     // The scheme's own text is the user's choice and stays; only the values are made to fit.
     QTest::newRow("characters FAT and NTFS refuse")
         << QStringList{"--rentag", "--scheme", "A: T"} << "Why? \"Now\" <a|b*c\\d>"
         << "track.mp3"
-        << "Some Band: Why_ _Now_ _a_b_c_d_.mp3";
+        << "Some Band: Why_ _Now_ _a_b_c_d_.mp3"
+        << "";
     QTest::newRow("old name by scheme")
         << QStringList{"--rename", "A - T (N)", "--scheme", "N_A_T"} << "AC/DC song"
         << "5_band_tune.MP3"
-        << "band - tune (05).MP3";
+        << "band - tune (05).MP3"
+        << "";
     QTest::newRow("old name detected")
         << QStringList{"--autoscheme", "--rename", "N - T", "--caps"} << "AC/DC song"
         << "01 - band - my tune.mp3"
-        << "01 - My Tune.mp3";
+        << "01 - My Tune.mp3"
+        << "N - A - T";
+    QTest::newRow("old name detected, track before the artist")
+        << QStringList{"--autoscheme", "--rename", "A - T"} << "AC/DC song"
+        << "04 the night owls - city lights.mp3"
+        << "the night owls - city lights.mp3"
+        << "N A - T";
     QTest::newRow("same name is unchanged")
         << QStringList{"--rentag", "--scheme", "T"} << "AC/DC song"
         << "AC_DC song.mp3"
-        << "AC_DC song.mp3";
+        << "AC_DC song.mp3"
+        << "";
 }
 
 void TestRenaming::renames() {
@@ -67,6 +79,7 @@ void TestRenaming::renames() {
     QFETCH(QString, title);
     QFETCH(QString, oldName);
     QFETCH(QString, newName);
+    QFETCH(QString, scheme);
     Scratch s;
     const QString f = s.add("mp3", oldName);
     Run({"--artist", "Some Band", "--title", title, f});
@@ -76,6 +89,9 @@ void TestRenaming::renames() {
     QVERIFY2(r.status == 0, r.err.c_str());
     QCOMPARE(Names(s), QStringList{newName});
     QCOMPARE(ReadAll(s.path(newName)), bytes);
+    const std::string note = "\n  scheme: \"" + scheme.toStdString() + "\"\n";
+    QCOMPARE(r.out.find("\n  scheme: ") != std::string::npos, !scheme.isEmpty());
+    QVERIFY2(scheme.isEmpty() || r.out.find(note) != std::string::npos, r.out.c_str());
 }
 
 void TestRenaming::neverOverwrites() {

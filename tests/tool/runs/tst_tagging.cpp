@@ -22,6 +22,7 @@ private slots:
     void writesFieldsInEveryFormat_data();
     void writesFieldsInEveryFormat();
     void showsFormatAndFields();
+    void reportsFieldsInTheWindowsOrder();
     void mp3VersionAndId3v1KeptInStep();
     void musepackTagKinds();
     void failingFileDoesNotStopOthers();
@@ -88,6 +89,26 @@ void TestTagging::showsFormatAndFields() {
              r.out.c_str());
     QVERIFY(out.contains("ARTIST: Someone"));
     QVERIFY(out.contains("MOOD: calm"));
+}
+
+// The change report and the tag view both list the fields as the window shows them, then the
+// free fields, whatever the order of the options or of the tag's own keys.
+void TestTagging::reportsFieldsInTheWindowsOrder() {
+    Scratch s;
+    const QString f = s.add("ogg", "a.ogg");
+    const RunResult r = Run({"-t", "MOOD=calm", "--comment", "c", "--genre", "Rock", "--year",
+                             "2001", "--title", "T", "--album", "L", "--artist", "A", f});
+    QCOMPARE(r.status, 0);
+    QStringList names;
+    for (const QString& line : QString::fromStdString(r.out).split('\n'))
+        if (line.startsWith("  ") && line.contains(": \"")) // not "Vorbis comment tag added"
+            names << line.trimmed().section(':', 0, 0);
+    QCOMPARE(names, QStringList({"artist", "album", "title", "year", "genre", "comment", "MOOD"}));
+    names.clear();
+    for (const QString& line : QString::fromStdString(Run({f}).out).split('\n'))
+        if (line.startsWith("    "))
+            names << line.trimmed().section(':', 0, 0);
+    QCOMPARE(names, QStringList({"ARTIST", "ALBUM", "TITLE", "DATE", "GENRE", "COMMENT", "MOOD"}));
 }
 
 void TestTagging::mp3VersionAndId3v1KeptInStep() {

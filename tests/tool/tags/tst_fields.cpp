@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
@@ -21,8 +22,10 @@
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
+#include "app/controltable.h"
 #include "tests/tool/toolfixture.h"
 #include "tool/runs/tagrun.h"
+#include "tool/tags/id3v1genres.h"
 
 using namespace orvotest;
 using TagLib::String;
@@ -171,6 +174,9 @@ private slots:
     void versionChangesAreListed_data();
     void versionChangesAreListed();
     void id3v1CommentMakesRoomForTheTrack();
+    void everyGenreOfTheWindowHasItsId3v1Number();
+    void id3v1GetsTheGenreNumber_data();
+    void id3v1GetsTheGenreNumber();
 };
 
 // Each field from its option (the track number from a name) into the main tag of each format,
@@ -429,6 +435,46 @@ void TestFields::id3v1CommentMakesRoomForTheTrack() {
              QStringList({"  track number: \"\" -> \"5\"",
                           "  COMMENT: \"" + comment + "\" -> \"" + comment.left(28) + "\""}));
     QCOMPARE(Notes(RunAsLarge(QStringList(args) << copy).out), Notes(r.out));
+}
+
+// A name without a number would reach an ID3v1 tag as 255, "none"; two names on one number would
+// turn one genre into another.
+void TestFields::everyGenreOfTheWindowHasItsId3v1Number() {
+    const QStringList& names = orvo::GenreNames();
+    QCOMPARE(names.size(), 148);
+    std::map<int, QString> byNumber;
+    for (const QString& name : names) {
+        const int number = orvo::Id3v1GenreNumber(String(name.toStdString(), String::UTF8));
+        QVERIFY2(number >= 0 && number < 192, qPrintable(name));
+        const auto [it, added] = byNumber.emplace(number, name);
+        QVERIFY2(added, qPrintable(name + " has the number of " + it->second));
+    }
+}
+
+// The ID3v1 tag gets the genre's number; the ID3v2 tag keeps the name as typed.
+void TestFields::id3v1GetsTheGenreNumber_data() {
+    QTest::addColumn<QString>("genre");
+    QTest::addColumn<int>("number");
+    QTest::newRow("TagLib's spelling") << "Rock" << 17;
+    QTest::newRow("an older spelling TagLib knows") << "Jazz+Funk" << 29;
+    QTest::newRow("the window's spelling") << "Psychadelic" << 67;
+    QTest::newRow("a renamed genre") << "NegerPunk" << 133;
+    QTest::newRow("the window's short form") << "Contemporary C" << 140;
+    QTest::newRow("not in the list") << "Vaporwave" << 255;
+}
+
+void TestFields::id3v1GetsTheGenreNumber() {
+    QFETCH(QString, genre);
+    QFETCH(int, number);
+    Scratch s;
+    const QString f = TaggedMp3(s, "song.mp3", 4, [](auto& mp3) {
+        AddText(mp3.ID3v2Tag(true), "TCON", "Blues");
+        mp3.ID3v1Tag(true)->setGenre("Blues");
+    });
+    QCOMPARE(Run({"--genre", genre, f}).status, 0);
+    TagLib::MPEG::File mp3(Local(f).constData());
+    QCOMPARE(mp3.ID3v2Tag()->genre(), String(genre.toStdString(), String::UTF8));
+    QCOMPARE(int(mp3.ID3v1Tag()->genreNumber()), number);
 }
 
 QObject* MakeFieldTest() {
