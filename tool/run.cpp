@@ -90,7 +90,10 @@ int RunOrvo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!options)
         return status;
     const StopOnSignals stop;
-    RunMode(ListFiles(*options, console), *options, policy, console);
+    const std::vector<std::string> files = ListFiles(*options, console);
+    if (policy.listed)
+        policy.listed(files);
+    RunMode(files, *options, policy, console);
     out.flush();
     return console.failures() > 0 || StopRequested() ? kSomeFailed : kAllWell;
 }

@@ -25,30 +25,20 @@ QObject* MakeDiskFaultTest();
 QObject* MakeRecoveryTest();
 QObject* MakeReplacingTest();
 QObject* MakeRenameJournalTest();
+QObject* MakeNonRegularInputTest();
+QObject* MakeMp4AtomTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     std::vector<std::unique_ptr<QObject>> tests;
     for (auto make : {
-             MakeBytesTest,
-             MakeCommandLineTest,
-             MakeSchemeTest,
-             MakeInputTest,
-             MakeTaggingTest,
-             MakeRenamingTest,
-             MakePlaylistTest,
-             MakeSafetyTest,
-             MakeFrontEndJobTest,
-             MakeRunReportTest,
-             MakeFileRulesTest,
-             MakeFieldTest,
-             MakeFormatTest,
-             MakeAudioGuardTest,
-             MakePieceTest,
-             MakeDiskFaultTest,
-             MakeRecoveryTest,
-             MakeReplacingTest,
-             MakeRenameJournalTest,
+             MakeBytesTest,         MakeCommandLineTest,     MakeSchemeTest,
+             MakeInputTest,         MakeTaggingTest,         MakeRenamingTest,
+             MakePlaylistTest,      MakeSafetyTest,          MakeFrontEndJobTest,
+             MakeRunReportTest,     MakeFileRulesTest,       MakeFieldTest,
+             MakeFormatTest,        MakeAudioGuardTest,      MakePieceTest,
+             MakeDiskFaultTest,     MakeRecoveryTest,        MakeReplacingTest,
+             MakeRenameJournalTest, MakeNonRegularInputTest, MakeMp4AtomTest,
          })
         tests.emplace_back(make());
     int failed = 0;

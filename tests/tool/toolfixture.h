@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
@@ -113,6 +114,13 @@ inline QByteArray ReadAll(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// An MP4 atom: its size (header included) as 32 bits, its type, its payload.
+inline QByteArray Mp4Atom(const char* type, const QByteArray& payload) {
+    QByteArray atom(4, '\0');
+    qToBigEndian(quint32(payload.size() + 8), atom.data());
+    return atom + QByteArray(type, 4) + payload;
 }
 
 // A field as TagLib sees the file: "ARTIST", "ALBUM", "TITLE", "DATE", "GENRE", "COMMENT",

@@ -2,6 +2,7 @@
 #include "tool/contents/piecestream.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "tool/audio/id3v2.h"
@@ -17,7 +18,7 @@ PieceStream::PieceStream(Bytes original, std::string name)
 
 PieceStream::PieceStream(const PieceStream& other)
     : TagLib::IOStream(), original_(other.original_), name_(other.name_), pieces_(other.pieces_),
-      buffers_(other.buffers_), size_(other.size_) {}
+      buffers_(other.buffers_), size_(other.size_), refused_(other.refused_) {}
 
 size_t PieceStream::split(uint64_t at) {
     uint64_t start = 0;
@@ -59,6 +60,10 @@ TagLib::ByteVector PieceStream::read(uint64_t offset, uint64_t length) const {
     if (offset >= size_)
         return out;
     length = std::min(length, size_ - offset);
+    // A ByteVector counts its bytes in 32 bits: a longer read would be cut short in its size
+    // but copied whole.
+    if (length > kLongestBlock)
+        return out;
     out.resize(static_cast<unsigned int>(length));
     char* to = out.data();
     uint64_t start = 0;
@@ -86,6 +91,10 @@ TagLib::ByteVector PieceStream::contents() const {
 TagLib::ByteVector PieceStream::readBlock(unsigned long length) {
     if (length == 0 || position_ < 0 || uint64_t(position_) >= size_)
         return {};
+    if (std::min<uint64_t>(length, size_ - uint64_t(position_)) > kLongestBlock) {
+        refused_ = true;
+        return {};
+    }
     TagLib::ByteVector v = read(uint64_t(position_), length);
     position_ += long(v.size());
     return v;
@@ -93,8 +102,11 @@ TagLib::ByteVector PieceStream::readBlock(unsigned long length) {
 
 void PieceStream::writeBlock(const TagLib::ByteVector& data) {
     const uint64_t at = uint64_t(std::max(position_, 0L));
-    if (at + data.size() > size_)
-        truncate(long(at + data.size()));
+    if (at > size_) { // past the end: the gap reads as zeros, as TagLib's streams fill it
+        truncate(long(at));
+        if (size_ != at)
+            return;
+    }
     replace(at, data.size(), data);
     position_ = long(at + data.size());
 }
@@ -110,22 +122,20 @@ void PieceStream::removeBlock(unsigned long start, unsigned long length) {
     position_ = long(size_);
 }
 
+// Offsets come from size fields of the file: a sum that overflows leaves the position past any
+// end, where reads give nothing, instead of wrapping around.
 void PieceStream::seek(long offset, Position p) {
-    switch (p) {
-    case Beginning:
-        position_ = offset;
-        break;
-    case Current:
-        position_ += offset;
-        break;
-    case End:
-        position_ = long(size_) + offset;
-        break;
-    }
+    const long base = p == Beginning ? 0 : p == Current ? position_ : long(size_);
+    long to = 0;
+    position_ = __builtin_add_overflow(base, offset, &to) ? (offset < 0 ? -1 : LONG_MAX) : to;
 }
 
 void PieceStream::truncate(long length) {
     const uint64_t to = uint64_t(std::max(length, 0L));
+    if (to > size_ && to - size_ > kLongestBlock) {
+        refused_ = true;
+        return;
+    }
     if (to < size_)
         replace(to, size_ - to, {});
     else if (to > size_)

@@ -58,6 +58,11 @@ public:
     void truncate(long length) override;
 
     uint64_t size() const { return size_; }
+    // The longest run of bytes one call can take or give: what a ByteVector holds.
+    static constexpr uint64_t kLongestBlock = 0xffffffffu;
+    // Whether TagLib asked for a read or a growth longer than kLongestBlock, which the stream
+    // refused (as if it met the end of the file); then its contents are not to be written.
+    bool refused() const { return refused_; }
     // Whether the contents are still the original's.
     bool unchanged() const;
     // Whether every run of the original still lies where it lay, so that writing the new runs
@@ -68,9 +73,11 @@ public:
     bool keepsRun(uint64_t from, uint64_t until) const;
     // The runs of new bytes, where they lie in the new file.
     std::vector<Region> newRegions() const;
-    // `length` bytes of the new contents from `offset` (fewer at the end).
+    // `length` bytes of the new contents from `offset` (fewer at the end); nothing when they
+    // would be more than kLongestBlock.
     TagLib::ByteVector read(uint64_t offset, uint64_t length) const;
-    // The whole new contents, for formats that are checked in memory.
+    // The whole new contents, for formats that are checked in memory; nothing when they are
+    // longer than kLongestBlock.
     TagLib::ByteVector contents() const;
     // The new contents, run by run, in order; the new bytes live as long as the stream.
     std::vector<PieceRun> runs() const;
@@ -95,6 +102,7 @@ private:
     std::vector<std::shared_ptr<const TagLib::ByteVector>> buffers_;
     uint64_t size_ = 0;
     long position_ = 0;
+    bool refused_ = false;
 };
 
 // A new ID3v2 tag (the whole of it, padding included) whose padding is grown so that what

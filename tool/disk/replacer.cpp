@@ -230,15 +230,11 @@ Status FileReplacer::stage(const std::string& target, const NewContents& content
         return Status::Of(Failure::Folder, path);
     if (Status status = openTarget(contents, s); !status.ok())
         return status;
-    if (!held_)
-        held_.emplace();
     const Status status = stageFile(contents, s);
     if (!status.ok()) {
         s.fd.reset();
         if (!s.hidden.empty())
             Disk().unlinkAt(s.dir, s.hidden);
-        if (pending_.empty())
-            held_.reset();
         return status;
     }
     StartWriting(s.fd.get());
@@ -306,7 +302,12 @@ Status FileReplacer::stagePatch(const NewContents& contents, Staged& s) {
     return Status::Ok();
 }
 
+// Signals wait only here, where orvo waits on nothing but its own writes. A run stopped while
+// files are staged leaves nothing behind: its hidden files have no name yet (where the file
+// system cannot make them without one, the next run in the folder deals with them as after a
+// kill).
 std::vector<Status> FileReplacer::commit() {
+    held_.emplace();
     std::vector<Status> statuses(pending_.size());
     std::vector<int> fds;
     for (const Staged& s : pending_)

@@ -15,7 +15,8 @@
 //   links, or an owner or attributes that a new file cannot take on): the file is written over
 //   in place, after its whole new contents were made durable beside it as a redo file.
 // Files are staged in batches that share their flushes to disk (disk/durability.h). While a
-// batch is open, SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until it is done (disk/signals.h).
+// batch is committed, SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until it is done
+// (disk/signals.h); while the next file is read they act at once.
 #pragma once
 
 #include <cstdint>

@@ -43,7 +43,11 @@ struct Move {
 
     bool moves() const { return error.empty() && target != path; }
     // The new name relative to the file's folder.
-    std::string newName() const { return target.substr(FolderPrefixOf(path).size()); }
+    // Empty for a file that got no new name.
+    std::string newName() const {
+        const size_t folder = FolderPrefixOf(path).size();
+        return target.size() > folder ? target.substr(folder) : std::string();
+    }
 };
 
 // "A and B" or "A, B and C".

@@ -15,6 +15,7 @@
 #include "tool/audio/guard.h"
 #include "tool/audio/id3v2.h"
 #include "tool/base/fd.h"
+#include "tool/base/inputfile.h"
 #include "tool/contents/mappedfile.h"
 #include "tool/contents/piecestream.h"
 #include "tool/tags/audiofile.h"
@@ -27,33 +28,32 @@ namespace {
 constexpr const char* kUnreadable =
     "the tags written could not be read back; the file is left as it was";
 
-// `read` receives the file's identity, by which it is replaced only while it is unchanged.
+// `read` receives the file's identity, by which it is replaced only while it is unchanged. The
+// target was resolved from any link before, so a link in its place now was swapped in.
 bool ReadWholeFile(const std::string& path, TagLib::ByteVector& data, OriginalFile& read,
                    std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
+    const Fd fd = OpenRegularFile(path, Links::Refuse, st, error);
+    if (!fd)
+        return false;
+    if (uint64_t(st.st_size) > PieceStream::kLongestBlock) {
+        error = kClaimsTooMuch;
         return false;
     }
-    read = OriginalFile::Of(fd);
+    read = OriginalFile::Of(fd.get());
     read.fd = -1; // closed below: the new contents reuse nothing of it
     data.resize(static_cast<unsigned int>(st.st_size));
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        const ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += size_t(n);
     }
-    const int err = errno;
-    ::close(fd);
     if (done != data.size()) {
-        error = std::string("cannot read the file: ") + std::strerror(err);
+        error = std::string("cannot read the file: ") + std::strerror(errno);
         return false;
     }
     return true;
@@ -201,11 +201,10 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
 // only what changes is written: the replacer writes the new runs in place or copies the
 // unchanged runs into a new file by the kernel.
 void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
-    const Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        r.error = std::strerror(errno);
+    struct stat st;
+    const Fd fd = OpenRegularFile(target, Links::Refuse, st, r.error);
+    if (!fd)
         return;
-    }
     const MappedFile original(fd.get());
     if (!original.ok()) {
         r.error = original.error();
@@ -218,11 +217,20 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
         return;
     const std::vector<TagFields> had = ReadTags(*audio);
     FieldNotes told;
-    if (!edit(audio->file(), told, r) || !(r.changed = !pieces.unchanged()))
+    const bool edited = edit(audio->file(), told, r);
+    if (pieces.refused()) { // TagLib met the end of the file where it asked for more
+        r.error = kClaimsTooMuch;
+        return;
+    }
+    if (!edited || !(r.changed = !pieces.unchanged()))
         return;
     if (original.bytes().size() >= policy_.alignFrom)
         pieces.alignAfterLeadingTag(policy_.block);
     const AudioLayout layout = audio->layout();
+    if (layout == AudioLayout::Ogg && pieces.size() > PieceStream::kLongestBlock) {
+        r.error = kClaimsTooMuch; // Ogg is compared in memory, which holds no more
+        return;
+    }
     bool keep = layout == AudioLayout::Ogg
                     ? AudioIntactInBytes(layout, original.bytes(), BytesOf(pieces.contents()), r)
                     : AudioIntactInPieces(layout, original.bytes(), pieces, r);

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace orvo {
 
@@ -20,6 +23,9 @@ struct WritePolicy {
     // could leave and the delay before an interrupt is honoured.
     size_t batchFiles = 256;
     size_t batchBytes = size_t(64) << 20;
+    // Hears the list of files once it is made, before any is read: where the tests swap a file
+    // for something else, as another program could.
+    std::function<void(const std::vector<std::string>& files)> listed;
 };
 
 } // namespace orvo

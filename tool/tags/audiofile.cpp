@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include <taglib/tbytevectorstream.h>
 #include <taglib/tfilestream.h>
 
+#include "tool/audio/mp4atoms.h"
+#include "tool/base/inputfile.h"
 #include "tool/base/paths.h"
+#include "tool/contents/piecestream.h"
 #include "tool/tags/commontag.h"
 
 namespace orvo {
@@ -25,10 +29,53 @@ private:
     std::string name_;
 };
 
+// TagLib's stream over a descriptor that orvo opened and checked; it closes it. TagLib knows no
+// name for it, so the path is kept here.
+class NamedFdStream : public TagLib::FileStream {
+public:
+    NamedFdStream(Fd fd, std::string name)
+        : FileStream(fd.release(), true), name_(std::move(name)) {}
+    TagLib::FileName name() const override { return name_.c_str(); }
+
+private:
+    std::string name_;
+};
+
+// The names that TagLib opens as MP4 files, besides any whose contents start as one does.
+bool ReadsAsMp4(const std::string& ext, TagLib::IOStream& stream) {
+    static constexpr const char* kExtensions[] = {"m4a", "m4b", "m4p", "m4r", "m4v", "mp4", "3g2"};
+    if (std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions))
+        return true;
+    stream.seek(4);
+    const bool typed = stream.readBlock(4) == "ftyp";
+    stream.seek(0);
+    return typed;
+}
+
+bool Mp4AtomsFitStream(TagLib::IOStream& stream) {
+    const ReadAt read = [&stream](uint64_t offset, unsigned char* out, size_t n) {
+        stream.seek(long(offset));
+        const TagLib::ByteVector got = stream.readBlock(n);
+        if (got.size() != n)
+            return false;
+        std::copy(got.begin(), got.end(), out);
+        return true;
+    };
+    stream.seek(0, TagLib::IOStream::End);
+    const long size = stream.tell();
+    const bool fit = size >= 0 && Mp4AtomsFit(uint64_t(size), read);
+    stream.seek(0);
+    return fit;
+}
+
 } // namespace
 
 std::unique_ptr<TagLib::IOStream> DiskStream(const std::string& path, std::string& error) {
-    auto stream = std::make_unique<TagLib::FileStream>(path.c_str(), true);
+    struct stat st;
+    Fd fd = OpenRegularFile(path, Links::Follow, st, error);
+    if (!fd)
+        return nullptr;
+    auto stream = std::make_unique<NamedFdStream>(std::move(fd), path);
     if (stream->isOpen())
         return stream;
     error = "cannot open the file";
@@ -54,11 +101,19 @@ std::unique_ptr<AudioFile> AudioFile::Open(std::unique_ptr<TagLib::IOStream> str
     audio->stream_ = std::move(stream);
     TagLib::IOStream* s = audio->stream_.get();
     const std::string ext = ExtensionOf(s->name());
+    if (ReadsAsMp4(ext, *s) && !Mp4AtomsFitStream(*s)) {
+        error = kMp4AtomsDoNotFit;
+        return nullptr;
+    }
     if (const Format* format = FormatByExtension(ext))
         audio->ref_ = TagLib::FileRef(format->make(s, what));
     else
         audio->ref_ =
             TagLib::FileRef(s, what == Read::TagsAndProperties, TagLib::AudioProperties::Average);
+    if (const auto* pieces = dynamic_cast<const PieceStream*>(s); pieces && pieces->refused()) {
+        error = kClaimsTooMuch;
+        return nullptr;
+    }
     if (!audio->ref_.isNull() && audio->ref_.file()->isValid()) {
         audio->format_ = &FormatOf(*audio->ref_.file());
         if (audio->format_->holdsAudio(*audio->ref_.file()))

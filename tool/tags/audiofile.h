@@ -16,7 +16,14 @@
 
 namespace orvo {
 
-// A file on disk, read only: orvo never saves through TagLib to the file itself. Nothing, with
+// Why a file is left alone before or after TagLib reads it.
+inline constexpr const char* kMp4AtomsDoNotFit =
+    "the MP4 atoms do not fit the file (a size or a count is damaged); left as it is";
+inline constexpr const char* kClaimsTooMuch =
+    "a size field claims more than 4 GiB in one piece; left as it is";
+
+// A file on disk, read only, opened without blocking and only when it is a regular file (a
+// link is followed): orvo never saves through TagLib to the file itself. Nothing, with
 // `error` set, when it cannot be opened.
 std::unique_ptr<TagLib::IOStream> DiskStream(const std::string& path, std::string& error);
 // A copy of a file's bytes under its name; saving changes only the copy.

@@ -7,18 +7,22 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <climits>
 #include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <taglib/tbytevectorstream.h>
 
 #include "tests/tool/toolfixture.h"
+#include "tool/base/fd.h"
 #include "tool/contents/piecestream.h"
 #include "tool/disk/recoveryfile.h"
 #include "tool/disk/replacer.h"
 #include "tool/runs/tagrun.h"
+#include "tool/tags/audiofile.h"
 
 using namespace orvotest;
 
@@ -66,6 +70,8 @@ private slots:
     void tornPatchIsDropped();
     void interruptedPatchIsFinished();
     void killedInPlaceWritesLeaveOldOrNew();
+    void refusesWhatNoByteVectorHolds();
+    void fileOverFourGibibytesIsLeftAlone();
 };
 
 // Random edits, the same on both streams: every read, position and length agrees.
@@ -370,6 +376,84 @@ void TestPieces::killedInPlaceWritesLeaveOldOrNew() {
         qInfo("trial %d: %d of %d files new, %d of them finished by the next run", trial, changed,
               files, finished);
     }
+}
+
+// TagLib asks for lengths as unsigned long and a ByteVector holds up to 2^32 - 1 bytes: what is
+// longer is refused, the stream left as it was, never cut to 32 bits and copied whole.
+void TestPieces::refusesWhatNoByteVectorHolds() {
+    const QByteArray original = LongMp3(5000);
+    constexpr long kFiveGiB = 5L << 30;
+    {
+        orvo::PieceStream pieces(BytesOf(original), "a.mp3");
+        pieces.truncate(kFiveGiB);
+        QVERIFY(pieces.refused());
+        QCOMPARE(pieces.length(), long(original.size()));
+        QVERIFY(pieces.unchanged());
+    }
+    {
+        orvo::PieceStream pieces(BytesOf(original), "a.mp3");
+        pieces.seek(kFiveGiB);
+        pieces.writeBlock(TagLib::ByteVector("x", 1));
+        QVERIFY(pieces.refused());
+        QVERIFY(pieces.unchanged());
+        pieces.seek(LONG_MAX);
+        pieces.seek(10, TagLib::IOStream::Current); // would wrap to a negative position
+        QVERIFY(pieces.tell() > 0);
+        QVERIFY(pieces.readBlock(10).isEmpty());
+    }
+    {
+        // A long read at a short end gives what there is, as a read at the end of a file does.
+        orvo::PieceStream pieces(BytesOf(original), "a.mp3");
+        TagLib::ByteVectorStream memory(TagLib::ByteVector(original.constData(), original.size()));
+        QCOMPARE(FromVector(pieces.readBlock(kFiveGiB)), original);
+        QVERIFY(!pieces.refused());
+        // A write past the end fills the gap with zeros, as TagLib's own stream does.
+        for (TagLib::IOStream* s :
+             {static_cast<TagLib::IOStream*>(&pieces), static_cast<TagLib::IOStream*>(&memory)}) {
+            s->seek(long(original.size()) + 7);
+            s->writeBlock(TagLib::ByteVector("tail", 4));
+        }
+        QCOMPARE(FromVector(pieces.contents()), FromVector(*memory.data()));
+    }
+}
+
+// A sparse M4A of 4.5 GiB whose one item atom claims all but its first bytes: TagLib reads the
+// item whole, which once overflowed the heap. The file is named with the reason and left as it
+// was; its holes take no room on the disk.
+void TestPieces::fileOverFourGibibytesIsLeftAlone() {
+    const qint64 size = (9LL << 30) / 2;
+    Scratch s;
+    const QString path = s.path("big.m4a");
+    // Every atom from moov down runs to the end of the file, with its size in 64 bits.
+    QByteArray head = Mp4Atom("ftyp", QByteArray("M4A \0\0\0\0M4A mp42isom", 20));
+    const char* chain[] = {"moov", "udta", "meta", "ilst", "\xA9nam"};
+    for (const char* type : chain) {
+        QByteArray length(8, '\0');
+        qToBigEndian(quint64(size - head.size()), length.data());
+        head += QByteArray("\0\0\0\1", 4) + QByteArray(type, 4) + length;
+        if (QByteArray(type) == "meta")
+            head += QByteArray(4, '\0'); // version and flags
+    }
+    head += Mp4Atom("data", QByteArray("\0\0\0\1\0\0\0\0Title", 13));
+    {
+        const orvo::Fd fd(::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT, 0644));
+        QVERIFY(fd && ::write(fd.get(), head.constData(), size_t(head.size())) == head.size());
+        QVERIFY(::ftruncate(fd.get(), size) == 0);
+    }
+    for (const QStringList& args : {QStringList{"--artist", "X"}, QStringList{"--remove"}}) {
+        const RunResult r = Run(QStringList(args) << path);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(QString::fromStdString(r.err),
+                 "orvo: " + path + ": " + orvo::kClaimsTooMuch + "\n");
+    }
+    struct stat st;
+    QVERIFY(::stat(path.toLocal8Bit().constData(), &st) == 0);
+    QCOMPARE(qint64(st.st_size), size);
+    QVERIFY(st.st_blocks * 512 < (64 << 20)); // still sparse: nothing was copied
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.read(head.size()), head);
+    QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 QObject* MakePieceTest() {

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The audio guard on any bytes: the first byte picks the layout, the rest is split in two at a
+// point the second byte picks (the file before and after a change). Every range found must lie
+// within the file, and a file compared with itself never has its audio changed.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+
+#include "tool/audio/guard.h"
+#include "tool/audio/mp4atoms.h"
+
+namespace {
+
+using orvo::AudioLayout;
+
+constexpr AudioLayout kLayouts[] = {
+    AudioLayout::Mpeg,     AudioLayout::Flac,    AudioLayout::Ogg,
+    AudioLayout::Musepack, AudioLayout::WavPack, AudioLayout::MonkeysAudio,
+    AudioLayout::Mp4,      AudioLayout::Wav,     AudioLayout::Aiff,
+};
+
+void CheckRanges(const orvo::AudioRanges& audio, orvo::Bytes file) {
+    for (const auto& [begin, end] : audio.ranges)
+        if (begin > end || end > file.size())
+            std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2)
+        return 0;
+    const AudioLayout layout = kLayouts[data[0] % std::size(kLayouts)];
+    const orvo::Bytes file(data + 2, size - 2);
+    const size_t split = file.size() * data[1] / 255;
+    if (layout != AudioLayout::Ogg) {
+        CheckRanges(orvo::FindAudio(layout, file), file);
+        CheckRanges(orvo::FindAudioBounds(layout, file), file);
+    }
+    if (layout == AudioLayout::Mp4)
+        orvo::Mp4AtomsFit(file);
+    if (orvo::CompareAudio(layout, file, file) == orvo::AudioVerdict::Changed)
+        std::abort();
+    orvo::CompareAudio(layout, file.first(split), file.subspan(split));
+    return 0;
+}
