@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the atoms of an MP4 file fit the file, judged before TagLib reads or saves it. TagLib
 // trusts every size and count it finds: an atom larger than its parent makes it read past where
 // it should, and a chunk-offset table that claims billions of entries keeps it looping (and

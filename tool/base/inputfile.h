@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a file to read it: never blocking, and only when what was opened is a regular file.
 // A name that was a file when it was listed may be a FIFO, a device or a socket by the time it
 // is read; opening a FIFO waits for a writer, forever, and reading a device may never end. So

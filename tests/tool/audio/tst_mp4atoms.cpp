@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP4 files whose atoms do not fit: a size larger than the atom's parent or the file, a table
 // that claims more entries than it holds, containers nested without end. TagLib trusts all of
 // them; orvo leaves such a file alone, in every mode, before TagLib reads it.
@@ -178,7 +179,7 @@ void TestMp4Atoms::leavesCraftedFilesAlone() {
     SetInMemoryLimit(1LL << 20);
     QCOMPARE(r.status, 1);
     QCOMPARE(QString::fromStdString(r.err),
-             "orvo: " + s.path("a.m4a") + ": " + orvo::kMp4AtomsDoNotFit + "\n");
+             "orvo: " + Shown(s.path("a.m4a")) + ": " + orvo::kMp4AtomsDoNotFit + "\n");
     QCOMPARE(ReadAll(s.path("a.m4a")), bytes);
     QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

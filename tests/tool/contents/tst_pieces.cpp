@@ -444,7 +444,7 @@ void TestPieces::fileOverFourGibibytesIsLeftAlone() {
         const RunResult r = Run(QStringList(args) << path);
         QCOMPARE(r.status, 1);
         QCOMPARE(QString::fromStdString(r.err),
-                 "orvo: " + path + ": " + orvo::kClaimsTooMuch + "\n");
+                 "orvo: " + Shown(path) + ": " + orvo::kClaimsTooMuch + "\n");
     }
     struct stat st;
     QVERIFY(::stat(path.toLocal8Bit().constData(), &st) == 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs that are not regular files: a FIFO, a socket or a link put where a file was listed is
 // refused by name and never waited on, in every mode; and an interrupt ends a run at once while
 // it reads.
