@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/tool/disk/faultyio.h"
+#include "tests/tool/disk/diskfixture.h"
 #include "tests/tool/toolfixture.h"
 #include "tool/base/fileio.h"
 #include "tool/base/paths.h"
@@ -41,23 +42,6 @@ struct Item {
     std::string path;
     std::string old, head, tail, now;
 };
-
-std::string Noise(size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        s[i] = char(seed >> 16);
-    }
-    return s;
-}
-
-std::string ReadFile(const std::string& path) {
-    return ReadAll(QString::fromStdString(path)).toStdString();
-}
-
-orvo::Bytes BytesOf(const std::string& s) {
-    return orvo::Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
 
 // A folder of files, each with its old contents on disk and the new contents to write. A file
 // to be written over in place has a second hard link, which a replacement would break.

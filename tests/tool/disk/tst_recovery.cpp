@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tool/disk/diskfixture.h"
 #include "tests/tool/toolfixture.h"
 #include "tool/base/fileio.h"
 #include "tool/base/paths.h"
@@ -41,24 +42,6 @@ enum class Case {
     EarlierVersion,   // a recovery file of an earlier version
     LongerThanHeader, // a sparse 3 GiB file whose header claims a few bytes
 };
-
-std::string Noise(size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        s[i] = char(seed >> 16);
-    }
-    return s;
-}
-
-std::string ReadFile(const std::string& path) {
-    return ReadAll(QString::fromStdString(path)).toStdString();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes, uint64_t at = 0) {
-    const orvo::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    QVERIFY(fd && orvo::WriteAllAt(fd.get(), bytes.data(), bytes.size(), off_t(at)));
-}
 
 orvo::FileIdentity IdentityOfPath(const std::string& path) {
     const orvo::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/tool/disk/faultyio.h"
+#include "tests/tool/disk/diskfixture.h"
 #include "tests/tool/toolfixture.h"
 #include "tool/base/fileio.h"
 #include "tool/disk/hiddennames.h"
@@ -28,28 +29,6 @@ namespace {
 
 // How the new contents are given, and so how they are written.
 enum class Way { ReplaceInMemory, ReplaceFromRuns, RedoInPlace, PatchInPlace };
-
-std::string Noise(size_t size, unsigned seed) {
-    std::string s(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        s[i] = char(seed >> 16);
-    }
-    return s;
-}
-
-std::string ReadFile(const std::string& path) {
-    return ReadAll(QString::fromStdString(path)).toStdString();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes, uint64_t at = 0) {
-    const orvo::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    QVERIFY(fd && orvo::WriteAllAt(fd.get(), bytes.data(), bytes.size(), off_t(at)));
-}
-
-orvo::Bytes BytesOf(const std::string& s) {
-    return orvo::Bytes(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-}
 
 QStringList HiddenIn(const std::string& folder) {
     QStringList hidden;
