@@ -12,7 +12,6 @@ namespace orvo {
 namespace {
 
 constexpr std::string_view kTag = ".orvo-";
-constexpr size_t kRandomChars = 6;
 
 // The word between the tag and the inode, one per kind; the copy has none.
 struct KindWord {
@@ -20,15 +19,6 @@ struct KindWord {
     std::string_view word;
 };
 constexpr KindWord kWords[] = {{HiddenKind::Redo, "redo-"}, {HiddenKind::Patch, "patch-"}};
-
-bool IsRandomEnding(std::string_view s) {
-    if (s.size() != kRandomChars)
-        return false;
-    for (const char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return false;
-    return true;
-}
 
 // "...orvo-WORD-INODE-" ends `head`: the inode, in lower-case hex.
 std::optional<ino_t> InodeAfter(std::string_view head, std::string_view word) {
@@ -61,21 +51,30 @@ std::string HiddenPrefix(const std::string& target, const HiddenName& hidden) {
     return prefix;
 }
 
+bool IsRandomEnding(std::string_view s) {
+    if (s.size() != kRandomEndingSize)
+        return false;
+    for (const char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 std::string RandomEnding() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937_64 engine{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
     std::string s;
-    for (size_t i = 0; i < kRandomChars; ++i)
+    for (size_t i = 0; i < kRandomEndingSize; ++i)
         s += letters[pick(engine)];
     return s;
 }
 
 std::optional<HiddenName> ParseHiddenName(const std::string& name) {
-    if (name.size() < 1 + kTag.size() + kRandomChars || name[0] != '.' ||
-        !IsRandomEnding(std::string_view(name).substr(name.size() - kRandomChars)))
+    if (name.size() < 1 + kTag.size() + kRandomEndingSize || name[0] != '.' ||
+        !IsRandomEnding(std::string_view(name).substr(name.size() - kRandomEndingSize)))
         return std::nullopt;
-    const std::string_view head = std::string_view(name).substr(0, name.size() - kRandomChars);
+    const std::string_view head = std::string_view(name).substr(0, name.size() - kRandomEndingSize);
     if (head.size() > kTag.size() && head.ends_with(kTag))
         return HiddenName{HiddenKind::Copy, 0};
     if (head.back() != '-')

@@ -30,6 +30,10 @@ std::string HiddenPrefix(const std::string& target, const HiddenName& hidden);
 // Six random letters and digits, to end a prefix with.
 std::string RandomEnding();
 
+inline constexpr size_t kRandomEndingSize = 6;
+// Whether `s` is such an ending.
+bool IsRandomEnding(std::string_view s);
+
 // What a folder entry's name says it is; nothing for a name that is not one of these.
 std::optional<HiddenName> ParseHiddenName(const std::string& name);
 

@@ -26,7 +26,6 @@ constexpr std::string_view kMagic = "orvo renames 1\n";
 constexpr std::string_view kJournalTag = ".orvo-renames-";
 constexpr std::string_view kRenamingTag = ".orvo-renaming-";
 constexpr std::string_view kProbeTag = ".orvo-case-probe-";
-constexpr size_t kRandomChars = 6;
 
 // FNV-1a over the journal's bytes: tells a whole journal from a torn one.
 uint64_t JournalSum(std::string_view data) {
@@ -34,19 +33,6 @@ uint64_t JournalSum(std::string_view data) {
     for (const char c : data)
         h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     return h;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-bool IsRandom(std::string_view s) {
-    if (s.size() != kRandomChars)
-        return false;
-    for (const char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return false;
-    return true;
 }
 
 void AppendText(std::string& out, const std::string& text) {
@@ -102,8 +88,8 @@ bool SyncFolderAt(const std::string& folder) {
 Fd MakeNamed(const std::string& prefix, std::string& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = prefix + RandomEnding();
-        Fd fd = Disk().openAt(AT_FDCWD, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        Fd fd =
+            Disk().openAt(AT_FDCWD, path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd || errno != EEXIST)
             return fd;
     }
@@ -118,8 +104,8 @@ std::optional<MoveFailure> MoveStep(const std::vector<RenameBatch>& batches, Nam
     for (size_t b = 0; b < batches.size(); ++b)
         for (size_t i = 0; i < batches[b].entries.size(); ++i) {
             const RenameEntry& e = batches[b].entries[i];
-            const std::string source = Join(batches[b].folder, e.*from);
-            const std::string target = Join(batches[b].folder, e.*to);
+            const std::string source = PathIn(batches[b].folder, e.*from);
+            const std::string target = PathIn(batches[b].folder, e.*to);
             int err = 0;
             if (IsAt(target, e)) { // a stop between the link and the unlink of a link rename
                 if (IsAt(source, e))
@@ -135,7 +121,7 @@ std::optional<MoveFailure> MoveStep(const std::vector<RenameBatch>& batches, Nam
 std::optional<MoveFailure> MakeFolders(const std::vector<RenameBatch>& batches) {
     for (size_t b = 0; b < batches.size(); ++b)
         for (const std::string& made : batches[b].made)
-            if (::mkdir(Join(batches[b].folder, made).c_str(), 0777) != 0 && errno != EEXIST)
+            if (::mkdir(PathIn(batches[b].folder, made).c_str(), 0777) != 0 && errno != EEXIST)
                 return MoveFailure{b, 0, errno};
     return std::nullopt;
 }
@@ -143,7 +129,7 @@ std::optional<MoveFailure> MakeFolders(const std::vector<RenameBatch>& batches) 
 void RemoveMadeFolders(const std::vector<RenameBatch>& batches) {
     for (const RenameBatch& batch : batches)
         for (auto it = batch.made.rbegin(); it != batch.made.rend(); ++it)
-            ::rmdir(Join(batch.folder, *it).c_str()); // only when empty
+            ::rmdir(PathIn(batch.folder, *it).c_str()); // only when empty
 }
 
 // Makes every folder the batch's files now lie in durable, then removes the journal.
@@ -151,7 +137,7 @@ bool SyncAndRemove(const RenameBatch& batch, const std::string& journal) {
     std::set<std::string> folders{batch.folder};
     for (const RenameEntry& e : batch.entries)
         if (e.newName.find('/') != std::string::npos)
-            folders.insert(Join(batch.folder, FolderOf(e.newName)));
+            folders.insert(PathIn(batch.folder, FolderOf(e.newName)));
     for (const std::string& folder : folders) {
         struct stat st;
         if (::stat(folder.c_str(), &st) == 0 && !SyncFolderAt(folder))
@@ -180,8 +166,8 @@ Fd TakeJournal(const std::string& path, const std::function<void(const std::stri
 }
 
 bool IsProbeName(const std::string& name) {
-    return name.size() == kProbeTag.size() + kRandomChars && name.starts_with(kProbeTag) &&
-           IsRandom(std::string_view(name).substr(kProbeTag.size()));
+    return name.size() == kProbeTag.size() + kRandomEndingSize && name.starts_with(kProbeTag) &&
+           IsRandomEnding(std::string_view(name).substr(kProbeTag.size()));
 }
 
 void Recover(const std::string& folder, const struct stat& folderStat, const std::string& path,
@@ -265,14 +251,14 @@ std::optional<RenameBatch> DecodeRenameJournal(std::string_view text, uint64_t f
 }
 
 bool IsRenameJournalName(const std::string& name) {
-    return name.size() == kJournalTag.size() + kRandomChars && name.starts_with(kJournalTag) &&
-           IsRandom(std::string_view(name).substr(kJournalTag.size()));
+    return name.size() == kJournalTag.size() + kRandomEndingSize && name.starts_with(kJournalTag) &&
+           IsRandomEnding(std::string_view(name).substr(kJournalTag.size()));
 }
 
 bool IsRenamingName(const std::string& name) {
-    const size_t dash = kRenamingTag.size() + kRandomChars;
+    const size_t dash = kRenamingTag.size() + kRandomEndingSize;
     return name.size() > dash + 1 && name.starts_with(kRenamingTag) && name[dash] == '-' &&
-           IsRandom(std::string_view(name).substr(kRenamingTag.size(), kRandomChars)) &&
+           IsRandomEnding(std::string_view(name).substr(kRenamingTag.size(), kRandomEndingSize)) &&
            name.find_first_not_of("0123456789", dash + 1) == std::string::npos;
 }
 
@@ -281,14 +267,14 @@ int RenameJournal::begin(RenameBatch& batch) {
     if (::stat(batch.folder.c_str(), &folder) != 0)
         return errno;
     std::string pattern;
-    Fd fd = MakeNamed(Join(batch.folder, std::string(kJournalTag)), pattern);
+    Fd fd = MakeNamed(PathIn(batch.folder, std::string(kJournalTag)), pattern);
     if (!fd)
         return errno;
     // Still ours once locked: a recovery in another run may take a journal before its lock.
     if (::flock(fd.get(), LOCK_EX) != 0 || ::fstat(fd.get(), &mine) != 0 ||
         ::lstat(pattern.c_str(), &now) != 0 || now.st_ino != mine.st_ino)
         return EAGAIN;
-    const std::string ending = pattern.substr(pattern.size() - kRandomChars);
+    const std::string ending = pattern.substr(pattern.size() - kRandomEndingSize);
     for (size_t i = 0; i < batch.entries.size(); ++i)
         batch.entries[i].tempName = std::string(kRenamingTag) + ending + "-" + std::to_string(i);
     const std::string text = EncodeRenameJournal(batch, folder.st_dev, folder.st_ino);
@@ -333,7 +319,7 @@ NameCase CaseOfNames(const std::string& folder) {
     while (::stat(existing.c_str(), &st) != 0 && existing != "/" && existing != ".")
         existing = FolderOf(existing);
     std::string probe;
-    const Fd fd = MakeNamed(Join(existing, std::string(kProbeTag)), probe);
+    const Fd fd = MakeNamed(PathIn(existing, std::string(kProbeTag)), probe);
     if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         return NameCase::Kept;
     std::string twin = probe;
@@ -362,9 +348,9 @@ void RecoverRenames(const std::string& folder,
         return;
     for (const std::string& name : journals)
         if (!IsProbeName(name))
-            Recover(folder, st, Join(folder, name), notice);
-        else if (const Fd probe = TakeJournal(Join(folder, name), notice))
-            Disk().unlinkAt(AT_FDCWD, Join(folder, name)); // a killed run's probe
+            Recover(folder, st, PathIn(folder, name), notice);
+        else if (const Fd probe = TakeJournal(PathIn(folder, name), notice))
+            Disk().unlinkAt(AT_FDCWD, PathIn(folder, name)); // a killed run's probe
 }
 
 } // namespace orvo

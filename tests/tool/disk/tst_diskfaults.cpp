@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tool/disk/faultyio.h"
 #include "tests/tool/disk/diskfixture.h"
+#include "tests/tool/disk/faultyio.h"
 #include "tests/tool/toolfixture.h"
 #include "tool/base/fileio.h"
 #include "tool/base/paths.h"
@@ -261,26 +261,39 @@ void TestDiskFaults::stoppedRunIsFinishedByTheNext_data() {
     });
 }
 
-// The process ends after each call of the batch in turn, as a kill would end it.
-void TestDiskFaults::stoppedRunIsFinishedByTheNext() {
-    QFETCH(Files, files);
-    QFETCH(Journal, journal);
+namespace {
+
+// How a run in a child process ends after a chosen call of its batch.
+enum class Ending { Stop, PowerCut };
+
+// The batch is written in a child process that ends after each of its calls in turn; after each,
+// the next run must leave every file old or new and nothing behind.
+void EndAfterEveryStep(const Files& files, Journal journal, Ending ending) {
     const int steps = StepsOf(files, journal);
     QVERIFY(steps > 0);
     for (int step = 1; step <= steps; ++step) {
         const Batch batch(files);
         const int exit = InChild([&] {
             FaultyIo io(batch.folder, batch.stash, journal);
-            io.stopAfter(step);
+            ending == Ending::Stop ? io.stopAfter(step) : io.cutAfter(step);
             const orvo::ScopedDiskIo use(io);
             batch.write();
             return 0;
         });
-        QCOMPARE(exit, kStoppedExit);
+        QCOMPARE(exit, ending == Ending::Stop ? kStoppedExit : kCutExit);
         const std::string wrong = batch.afterNextRun();
         QVERIFY2(wrong.empty(), qPrintable("step " + QByteArray::number(step) + ": " +
                                            QByteArray::fromStdString(wrong)));
     }
+}
+
+} // namespace
+
+// The process ends after each call of the batch in turn, as a kill would end it.
+void TestDiskFaults::stoppedRunIsFinishedByTheNext() {
+    QFETCH(Files, files);
+    QFETCH(Journal, journal);
+    EndAfterEveryStep(files, journal, Ending::Stop);
 }
 
 void TestDiskFaults::powerCutLeavesOldOrNew_data() {
@@ -291,24 +304,8 @@ void TestDiskFaults::powerCutLeavesOldOrNew_data() {
 void TestDiskFaults::powerCutLeavesOldOrNew() {
     QFETCH(Files, files);
     QFETCH(Journal, journal);
-    const int steps = StepsOf(files, journal);
-    QVERIFY(steps > 0);
-    for (int step = 1; step <= steps; ++step) {
-        const Batch batch(files);
-        const int exit = InChild([&] {
-            FaultyIo io(batch.folder, batch.stash, journal);
-            io.cutAfter(step);
-            const orvo::ScopedDiskIo use(io);
-            batch.write();
-            return 0;
-        });
-        QCOMPARE(exit, kCutExit);
-        const std::string wrong = batch.afterNextRun();
-        QVERIFY2(wrong.empty(), qPrintable("step " + QByteArray::number(step) + ": " +
-                                           QByteArray::fromStdString(wrong)));
-    }
+    EndAfterEveryStep(files, journal, Ending::PowerCut);
 }
-
 namespace {
 
 orvo::Patch SamplePatch() {
