@@ -199,7 +199,9 @@ int FileReplacer::folder(const std::string& path) {
 
 void FileReplacer::prepareFolder(const std::string& path) {
     const int dir = folder(path);
-    if (dir < 0 || !prepared_.insert(path).second)
+    struct stat st;
+    // Known by device and inode: one folder may come by several names ("." and its full path).
+    if (dir < 0 || ::fstat(dir, &st) != 0 || !prepared_.insert({st.st_dev, st.st_ino}).second)
         return;
     RecoverFolder(
         dir, path,

@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -143,9 +144,9 @@ private:
     AudioCheck check_;
     FlushPolicy policy_;
     std::vector<Staged> pending_;
-    std::map<std::string, Fd> folders_; // every folder this run works in, opened once
-    std::set<int> renamedIn_;           // folders whose renames are not yet durable
-    std::set<std::string> prepared_;
+    std::map<std::string, Fd> folders_;          // every folder this run works in, opened once
+    std::set<int> renamedIn_;                    // folders whose renames are not yet durable
+    std::set<std::pair<dev_t, ino_t>> prepared_; // folders already recovered
     size_t pendingBytes_ = 0;
     std::optional<HeldSignals> held_;
 };

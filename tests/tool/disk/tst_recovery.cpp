@@ -81,6 +81,7 @@ class TestRecovery : public QObject {
 private slots:
     void onlyItsOwnFileIsWritten_data();
     void onlyItsOwnFileIsWritten();
+    void unprovenFileIsNamedOnce();
 };
 
 void TestRecovery::onlyItsOwnFileIsWritten_data() {
@@ -199,6 +200,23 @@ void TestRecovery::onlyItsOwnFileIsWritten() {
     } else {
         QCOMPARE(ReadFile(target), had);
     }
+}
+
+// A folder reached by two names in one run (a file by its name, another through a link given
+// in full) is recovered once: an unproven file there is named once, and left as it was.
+void TestRecovery::unprovenFileIsNamedOnce() {
+    Scratch s;
+    s.add("mp3", "a.mp3");
+    s.add("flac", "c.flac");
+    QVERIFY(QFile::link(s.path("c.flac"), s.path("link.flac")));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(s.path("a.mp3")).constData(), &st) == 0);
+    const QString planted = QStringLiteral(".a.mp3.orvo-redo-%1-abcdef").arg(st.st_ino, 0, 16);
+    s.write(planted, "private");
+    const RunResult r = Run({"--title", "T", "a.mp3", "link.flac"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(QString::fromStdString(r.out).count(planted), 1);
+    QCOMPARE(ReadAll(s.path(planted)), QByteArray("private"));
 }
 
 QObject* MakeRecoveryTest() {
