@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -183,6 +184,13 @@ bool Collect(const std::vector<std::string>& words, RawLine& raw, std::string& e
             optionsEnded = true;
         } else if (kFlags.count(w)) {
             raw.flags.insert(w);
+        } else if (w == "--undo" || w == "--history") {
+            // The run's number may follow; a run takes no files, so a number is never a file.
+            auto& list = raw.values[w];
+            const bool number = i + 1 < words.size() && !words[i + 1].empty() &&
+                                words[i + 1].size() <= 18 &&
+                                words[i + 1].find_first_not_of("0123456789") == std::string::npos;
+            list.push_back(number ? words[++i] : std::string());
         } else if (ValueOptions().count(w)) {
             if (i + 1 >= words.size()) {
                 error = w + " needs a value";
@@ -373,6 +381,28 @@ bool ParseWork(const RawLine& raw, Options& o, std::string& error) {
     return true; // nothing asked: show the tags
 }
 
+// --undo [N] (with --test, if asked) and --history [N] stand alone: they act on the runs kept,
+// not on files.
+ParseResult& ParseUndo(const RawLine& raw, ParseResult& result) {
+    Options& o = result.options;
+    const char* name = raw.has("--undo") ? "--undo" : "--history";
+    o.mode = raw.has("--undo") ? Mode::Undo : Mode::History;
+    const std::string number = raw.value(name);
+    o.run = number.empty() ? 0 : std::strtoull(number.c_str(), nullptr, 10);
+    o.test = raw.has("--test");
+    for (const std::string& flag : raw.flags)
+        if (flag != "--test" || o.mode == Mode::History)
+            result.error = Conflict(name, flag);
+    for (const auto& [option, values] : raw.values)
+        if (option != name)
+            result.error = Conflict(name, option);
+    if (!raw.inputs.empty())
+        result.error = std::string(name) + " takes no files: " + raw.inputs.front();
+    if (!number.empty() && o.run == 0)
+        result.error = std::string(name) + " needs the number of a run, as --history lists them";
+    return result;
+}
+
 } // namespace
 
 ParseResult ParseCommandLine(const std::vector<std::string>& words) {
@@ -389,6 +419,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
         o.version = true;
         return result;
     }
+    if (raw.has("--undo") || raw.has("--history"))
+        return ParseUndo(raw, result);
     if (!CheckGroups(raw, result.error) || !ParseWork(raw, o, result.error))
         return result;
     o.test = raw.has("--test");

@@ -106,12 +106,12 @@ void RunReport::usage(const std::string& message) {
 }
 
 void RunReport::summary(const std::string& line, const std::string& job, bool test, int failed,
-                        double seconds) {
+                        double seconds, uint64_t run) {
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", seconds);
     write("{\"summary\":" + JsonString(line) + ",\"job\":" + JsonString(job) +
           ",\"test\":" + (test ? "true" : "false") + ",\"failed\":" + std::to_string(failed) +
-          ",\"seconds\":" + time + "}");
+          ",\"seconds\":" + time + (run ? ",\"run\":" + std::to_string(run) : std::string()) + "}");
 }
 
 } // namespace orvo

@@ -5,10 +5,11 @@
 //   {"file": PATH, "status": STATUS, "changes": [TEXT...], "to": NEW NAME, "error": REASON}
 //   {"usage": MESSAGE}
 //   {"summary": LINE, "job": "tag"|"rename"|"playlist"|"show", "test": BOOL, "failed": N,
-//    "seconds": S}
+//    "seconds": S, "run": N}   ("run": the number that undoes it, where it kept a journal)
 // The front end names the file in ORVO_REPORT; a run without it writes no report.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
               const std::string& error = {});
     void usage(const std::string& message);
     void summary(const std::string& line, const std::string& job, bool test, int failed,
-                 double seconds);
+                 double seconds, uint64_t run);
 
 private:
     void write(const std::string& line);
