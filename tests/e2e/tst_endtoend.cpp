@@ -204,6 +204,7 @@ void TestEndToEnd::init() {
     oldTmpDir_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(path("tmp")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config"))); // the results window's place
+    qputenv("XDG_STATE_HOME", QFile::encodeName(path("state")));   // the journals of the runs
     SetExecutableFolder(path("program"));
     launcher_ = new RunningLauncher;
     startWindow();
