@@ -41,7 +41,8 @@ std::optional<Options> ReadCommandLine(const std::vector<std::string>& args, Con
         return std::nullopt;
     }
     if (!parsed.error.empty()) {
-        console.usageError(parsed.error);
+        console.usageError(parsed.error, parsed.detail.option, parsed.detail.value,
+                           parsed.detail.problem);
         status = kUsageError;
         return std::nullopt;
     }

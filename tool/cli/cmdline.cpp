@@ -246,13 +246,27 @@ bool CheckGroups(const RawLine& raw, std::string& error) {
     return error.empty();
 }
 
-bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error) {
+// The detail of a scheme's error: what the message says after the quoted scheme. Always false,
+// for the caller to return.
+bool SchemeDetail(const std::string& option, const std::string& scheme, const std::string& error,
+                  UsageDetail& detail) {
+    const std::string quoted = "\"" + scheme + "\" ";
+    const size_t at = error.find(quoted);
+    detail = {option, scheme,
+              scheme.empty()            ? std::string("is empty")
+              : at == std::string::npos ? error
+                                        : error.substr(at + quoted.size())};
+    return false;
+}
+
+bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error, UsageDetail& detail) {
     for (const Field& field : AllFields())
         if (field.option && raw.values.count(field.option))
             o.fields.push_back({field.letter, Local(raw.value(field.option))});
     for (const FieldValue& f : o.fields) {
         if (f.letter == 'Y' && !IsYearText(f.value)) {
             error = "--year needs a year such as 1999, not \"" + f.value.toStdString() + "\"";
+            detail = {"--year", f.value.toStdString(), "is not a year"};
             return false;
         }
     }
@@ -263,6 +277,7 @@ bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error) {
             const QString name = eq < 0 ? QString() : text.left(eq);
             if (!IsFreeFieldName(name)) {
                 error = "-t needs Item=value with a plain item name, not \"" + item + "\"";
+                detail = {"-t", item, "is not Item=value with a plain item name"};
                 return false;
             }
             o.freeFields.emplace_back(name, text.mid(eq + 1));
@@ -278,13 +293,13 @@ bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error) {
         }
         o.tagScheme = Local(raw.value("--scheme"));
         if (!CheckScheme(o.tagScheme, SchemeUse::Parse, error))
-            return false;
+            return SchemeDetail("--scheme", raw.value("--scheme"), error, detail);
     }
     o.mode = Mode::Tag;
     return true;
 }
 
-bool ParseRenameOptions(const RawLine& raw, Options& o, std::string& error) {
+bool ParseRenameOptions(const RawLine& raw, Options& o, std::string& error, UsageDetail& detail) {
     const bool fromTags = raw.has("--rentag");
     const bool detect = raw.has("--autoscheme");
     const bool scheme = raw.values.count("--scheme") > 0;
@@ -307,17 +322,21 @@ bool ParseRenameOptions(const RawLine& raw, Options& o, std::string& error) {
     o.move = raw.has("--move");
     o.renameSource = fromTags ? RenameSource::Tags
                               : (detect ? RenameSource::DetectedName : RenameSource::OldName);
-    o.newScheme = Local(raw.value(fromTags ? "--scheme" : "--rename"));
+    // The window holds the new scheme under "--rename" whichever option carried it.
+    const std::string newOption = fromTags ? "--scheme" : "--rename";
+    o.newScheme = Local(raw.value(newOption));
     if (!CheckScheme(o.newScheme, o.move ? SchemeUse::NewPath : SchemeUse::NewName, error))
-        return false;
+        return SchemeDetail("--rename", raw.value(newOption), error, detail);
     if (o.renameSource == RenameSource::OldName) {
         o.oldScheme = Local(raw.value("--scheme"));
-        return CheckScheme(o.oldScheme, SchemeUse::Parse, error);
+        if (!CheckScheme(o.oldScheme, SchemeUse::Parse, error))
+            return SchemeDetail("--scheme", raw.value("--scheme"), error, detail);
     }
     return true;
 }
 
-bool ParseSortKey(const RawLine& raw, const std::string& option, Options& o, std::string& error) {
+bool ParseSortKey(const RawLine& raw, const std::string& option, Options& o, std::string& error,
+                  UsageDetail& detail) {
     if (!raw.values.count(option))
         return true;
     const std::string key = ToolSortKey(raw.value(option));
@@ -330,13 +349,14 @@ bool ParseSortKey(const RawLine& raw, const std::string& option, Options& o, std
                 list += std::string(" (or ") + kWindowTrackKey + ")";
         }
         error = option + " needs a sort key (" + list + "), not \"" + key + "\"";
+        detail = {option, key, "is not a sort key"};
         return false;
     }
     o.sortKeys.push_back(key);
     return true;
 }
 
-bool ParsePlaylistOptions(const RawLine& raw, Options& o, std::string& error) {
+bool ParsePlaylistOptions(const RawLine& raw, Options& o, std::string& error, UsageDetail& detail) {
     const int kinds = raw.has("--playlist") + raw.has("--oneplaylist") + raw.has("--playlists");
     if (kinds == 0)
         error = FirstOf(raw, {"--sort", "--sort+", "--sortdesc", "--dirname", "--plname"}) +
@@ -349,8 +369,10 @@ bool ParsePlaylistOptions(const RawLine& raw, Options& o, std::string& error) {
         error = Conflict("--dirname", "--plname");
     else if (raw.has("--plname") && raw.has("--playlists"))
         error = "--plname names one playlist, but --playlists makes one per album";
-    else if (raw.has("--plname") && raw.value("--plname").empty())
+    else if (raw.has("--plname") && raw.value("--plname").empty()) {
         error = "--plname needs a name";
+        detail = {"--plname", "", "is empty"};
+    }
     if (!error.empty())
         return false;
     o.mode = Mode::Playlist;
@@ -363,21 +385,22 @@ bool ParsePlaylistOptions(const RawLine& raw, Options& o, std::string& error) {
                                      : PlaylistNaming::Tags;
     if (o.naming == PlaylistNaming::Custom)
         o.playlistName = Local(raw.value("--plname"));
-    return ParseSortKey(raw, "--sort", o, error) && ParseSortKey(raw, "--sort+", o, error);
+    return ParseSortKey(raw, "--sort", o, error, detail) &&
+           ParseSortKey(raw, "--sort+", o, error, detail);
 }
 
-bool ParseWork(const RawLine& raw, Options& o, std::string& error) {
+bool ParseWork(const RawLine& raw, Options& o, std::string& error, UsageDetail& detail) {
     if (raw.has("--remove") || raw.has("--removeid3v2")) {
         o.mode = raw.has("--remove") ? Mode::Remove : Mode::RemoveId3v2;
         return true;
     }
     if (raw.has("--rentag") || raw.has("--rename") || raw.has("--autoscheme") || raw.has("--move"))
-        return ParseRenameOptions(raw, o, error);
+        return ParseRenameOptions(raw, o, error, detail);
     if (raw.has("--playlist") || raw.has("--oneplaylist") || raw.has("--playlists") ||
         !FirstOf(raw, {"--sort", "--sort+", "--sortdesc", "--dirname", "--plname"}).empty())
-        return ParsePlaylistOptions(raw, o, error);
+        return ParsePlaylistOptions(raw, o, error, detail);
     if (!FirstOf(raw, TagOptions()).empty() || raw.has("--scheme"))
-        return ParseTagOptions(raw, o, error);
+        return ParseTagOptions(raw, o, error, detail);
     return true; // nothing asked: show the tags
 }
 
@@ -421,7 +444,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
     }
     if (raw.has("--undo") || raw.has("--history"))
         return ParseUndo(raw, result);
-    if (!CheckGroups(raw, result.error) || !ParseWork(raw, o, result.error))
+    if (!CheckGroups(raw, result.error) || !ParseWork(raw, o, result.error, result.detail))
         return result;
     o.test = raw.has("--test");
     o.recursive = raw.has("--recursive");

@@ -47,12 +47,13 @@ void Console::stopped(size_t left, const char* noun) {
          << " left as they were\n";
 }
 
-void Console::usageError(const std::string& message) {
+void Console::usageError(const std::string& message, const std::string& option,
+                         const std::string& value, const std::string& problem) {
     out_.flush();
     err_ << "orvo: " << message << '\n' << UsageHint() << '\n';
     err_.flush();
     if (report_)
-        report_->usage(message);
+        report_->usage(message, option, value, problem);
 }
 
 void Console::done(const std::string& path, const std::string& status,

@@ -43,7 +43,9 @@ public:
     // A run stopped by a signal tells how many of its files (or other `noun`s) it left as they
     // were, before its summary.
     void stopped(size_t left, const char* noun = "file");
-    void usageError(const std::string& message);
+    // A usage error, and where it is about one option's value, which (for the report).
+    void usageError(const std::string& message, const std::string& option = {},
+                    const std::string& value = {}, const std::string& problem = {});
     void keepLog(RunLog log) { log_ = std::move(log); }
     // What became of a file, for the report only: its status ("changed", "renamed", ...), the
     // changes, the new name.

@@ -101,8 +101,13 @@ void RunReport::file(const std::string& path, const std::string& status,
     write(line + "}");
 }
 
-void RunReport::usage(const std::string& message) {
-    write("{\"usage\":" + JsonString(message) + "}");
+void RunReport::usage(const std::string& message, const std::string& option,
+                      const std::string& value, const std::string& problem) {
+    std::string line = "{\"usage\":" + JsonString(message);
+    if (!option.empty())
+        line += ",\"option\":" + JsonString(option) + ",\"value\":" + JsonString(value) +
+                ",\"problem\":" + JsonString(problem);
+    write(line + "}");
 }
 
 void RunReport::summary(const std::string& line, const std::string& job, bool test, int failed,
