@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tool/disk/replacer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -307,6 +308,22 @@ Status FileReplacer::stagePatch(const NewContents& contents, Staged& s) {
     return Status::Ok();
 }
 
+// The batch's new contents are made durable, and with them what the batch changes in the run's
+// journal (one flush of the device carries both where it can), before any file is changed; a
+// journal that cannot be made durable fails the batch.
+void FileReplacer::flushWithJournal(std::vector<int>& fds, std::vector<Status>& statuses) {
+    int journal = -1;
+    const Status prepared = journal_ ? journal_->prepareFlush(journal) : Status::Ok();
+    fds.push_back(journal);
+    statuses.push_back(prepared);
+    policy_.flush(fds, statuses, Failure::FlushNewFile);
+    const Status journaled = journal_ ? journal_->flushed(statuses.back()) : Status::Ok();
+    fds.pop_back();
+    statuses.pop_back();
+    if (!journaled.ok())
+        std::fill(statuses.begin(), statuses.end(), journaled);
+}
+
 // The change the staged file makes, into the run's journal.
 Status FileReplacer::journal(const NewContents& contents, Staged& s) {
     if (!journal_)
@@ -335,13 +352,11 @@ void FileReplacer::journalDone(const Staged& s) {
 // kill).
 std::vector<Status> FileReplacer::commit() {
     held_.emplace();
-    // What the batch changes is durable in the run's journal before any file is changed.
-    const Status journaled = journal_ ? journal_->sync() : Status::Ok();
-    std::vector<Status> statuses(pending_.size(), journaled);
+    std::vector<Status> statuses(pending_.size());
     std::vector<int> fds;
     for (const Staged& s : pending_)
         fds.push_back(s.fd.get());
-    policy_.flush(fds, statuses, Failure::FlushNewFile);
+    flushWithJournal(fds, statuses);
     writePatches(statuses);
     for (size_t i = 0; i < pending_.size(); ++i) {
         Staged& s = pending_[i];

@@ -145,6 +145,7 @@ private:
     Status patchInPlace(Staged& s);
     void replace(Staged& s, Status& status);
     void writeInPlace(Staged& s, Status& status);
+    void flushWithJournal(std::vector<int>& fds, std::vector<Status>& statuses);
     Status journal(const NewContents& contents, Staged& s);
     void journalDone(const Staged& s);
 

@@ -35,6 +35,9 @@ enum Record : uint8_t { kStart = 1, kChange = 2, kDone = 3, kRenames = 4, kFaile
 // payload (4 bytes).
 constexpr size_t kFrame = 4 + 1 + 4;
 constexpr uint32_t kLargestRecord = uint32_t(1) << 31;
+// Records wait in memory up to this size before they are written, so that a batch's records
+// cost one write, not one per file.
+constexpr size_t kPendingBytes = size_t(8) << 20;
 
 void AppendLe32(std::string& out, uint32_t value) {
     for (int i = 0; i < 4; ++i)
@@ -428,7 +431,7 @@ RunJournal::RunJournal(std::string kind, std::vector<std::string> words, uint64_
 }
 
 RunJournal::~RunJournal() {
-    if (fd_ && dirty_)
+    if (fd_)
         sync();
 }
 
@@ -462,12 +465,40 @@ Status RunJournal::append(uint8_t type, const std::string& payload) {
         errno = EFBIG;
         return broken_ = Status::Of(Failure::Journal, folder_->path());
     }
-    const std::string bytes = Framed(type, payload);
-    if (!Disk().writeAt(fd_.get(), bytes.data(), bytes.size(), off_t(size_)))
+    pending_ += Framed(type, payload);
+    return pending_.size() < kPendingBytes ? Status::Ok() : writeOut();
+}
+
+Status RunJournal::writeOut() {
+    if (!broken_.ok() || pending_.empty())
+        return broken_;
+    if (!Disk().writeAt(fd_.get(), pending_.data(), pending_.size(), off_t(size_)))
         return broken_ = Status::Of(Failure::Journal, folder_->path());
-    size_ += bytes.size();
+    size_ += pending_.size();
+    pending_.clear();
     dirty_ = true;
     return Status::Ok();
+}
+
+Status RunJournal::prepareFlush(int& fd) {
+    fd = -1;
+    if (!fd_)
+        return broken_;
+    if (const Status status = writeOut(); !status.ok())
+        return status;
+    // The first flush makes the journal's name durable too.
+    if (!named_ && !folder_->syncFolder())
+        return broken_ = Status::Of(Failure::Journal, folder_->path());
+    named_ = true;
+    fd = dirty_ ? fd_.get() : -1;
+    return Status::Ok();
+}
+
+Status RunJournal::flushed(const Status& status) {
+    if (!status.ok() && broken_.ok())
+        broken_ = {Failure::Journal, status.error, folder_->path(), Kept::Nothing, {}};
+    dirty_ = dirty_ && !status.ok();
+    return broken_;
 }
 
 Status RunJournal::record(const FileChange& change) {
@@ -493,18 +524,10 @@ void RunJournal::record(const FailedFile& failed) {
 }
 
 Status RunJournal::sync() {
-    if (!fd_ || !dirty_)
-        return broken_;
-    if (!broken_.ok())
-        return broken_;
-    if (!Disk().dataSync(fd_.get()))
-        return broken_ = Status::Of(Failure::Journal, folder_->path());
-    // The first sync makes the journal's name durable too.
-    if (!named_ && !folder_->syncFolder())
-        return broken_ = Status::Of(Failure::Journal, folder_->path());
-    named_ = true;
-    dirty_ = false;
-    return Status::Ok();
+    int fd = -1;
+    if (const Status status = prepareFlush(fd); !status.ok() || fd < 0)
+        return status;
+    return flushed(Disk().dataSync(fd) ? Status::Ok() : Status::Of(Failure::Journal));
 }
 
 void RunJournal::finish(const RunEnd& end) {

@@ -153,19 +153,25 @@ public:
     // The number for the next change's record.
     uint64_t nextSeq() { return ++seq_; }
 
-    // Each record is appended at once and durable at the next sync(); a failure to append
-    // fails the change it records.
+    // Each record is appended, written at the latest by the next flush and durable after it;
+    // a failure to append fails the change it records.
     Status record(const FileChange& change);
     Status record(const FolderRenames& renames);
     void record(const ChangeDone& done);
     void record(const FailedFile& failed);
     Status sync();
+    // For a flush that the caller shares with files of its own: writes what is appended and
+    // gives the journal's descriptor in `fd` (-1 when nothing waits to be made durable); then
+    // flushed() hears how the flush went and returns the journal's state.
+    Status prepareFlush(int& fd);
+    Status flushed(const Status& status);
     // The run's end, durable; then older runs beyond what is kept are removed.
     void finish(const RunEnd& end);
 
 private:
     Status open();
     Status append(uint8_t type, const std::string& payload);
+    Status writeOut();
 
     RunStart start_;
     std::optional<JournalFolder> folder_;
@@ -173,7 +179,8 @@ private:
     uint64_t id_ = 0;
     uint64_t seq_ = 0;
     uint64_t size_ = 0;
-    bool dirty_ = false;
+    std::string pending_;                 // records appended, not yet written
+    bool dirty_ = false;                  // written, not yet durable
     bool named_ = false;                  // the journal's name is durable
     Status broken_;                       // once writing failed, every later record fails
     std::vector<FailedFile> failedEarly_; // failures before the journal was made
