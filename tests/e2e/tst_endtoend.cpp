@@ -684,7 +684,7 @@ void TestEndToEnd::previewThenApply() {
     undoButton->click();
     QVERIFY(shown.wait(10000));
     auto* undone = qobject_cast<ResultsWindow*>(shown.takeFirst().at(0).value<QWidget*>());
-    QVERIFY2(undone->statusText().startsWith("3 files: 3 changed"),
+    QVERIFY2(undone->statusText().startsWith("3 files: 3 restored"),
              qPrintable(undone->statusText()));
     QCOMPARE(undone->model()->reportRow(0).status, QString("restored"));
     QCOMPARE(snapshot(), before_);

@@ -42,6 +42,17 @@ constexpr char kChangedSince[] = "changed since that run; left as it is";
 constexpr char kGone[] = "no longer there; left as it is";
 constexpr char kNothingLeft[] = "no run left to undo";
 
+// "4 files: 3 restored, 0 unchanged, 1 failed"; in a test run "3 would be restored".
+std::string UndoSummary(const Tally& t, bool test) {
+    const int total = t.changed + t.unchanged + t.failed;
+    std::string line = std::to_string(total) + (total == 1 ? " file: " : " files: ") +
+                       std::to_string(t.changed) + ' ' +
+                       (test ? kRestored.tested : kRestored.written) + ", " +
+                       std::to_string(t.unchanged) + " unchanged, " + std::to_string(t.failed) +
+                       " failed";
+    return test ? line + " (test mode: nothing was written)" : line;
+}
+
 std::string TimeText(int64_t when) {
     const std::time_t t = std::time_t(when);
     std::tm local{};
@@ -275,7 +286,7 @@ void Undoer::run(const RunRecord& run, std::multimap<std::string, ChangeDone> le
     if (StopRequested())
         console_.out() << "stopped by a signal: the rest of run " << run.start.id
                        << " is left as it was; undo it again to go on\n";
-    console_.summary(SummaryLine(tally_, EffectOf(o_.test)), kUndoKind, EffectOf(o_.test));
+    console_.summary(UndoSummary(tally_, o_.test), kUndoKind, EffectOf(o_.test));
 }
 
 // One folder's renames go back as one, through the same journal in the folder as any rename
