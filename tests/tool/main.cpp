@@ -20,6 +20,7 @@ QObject* MakeFileRulesTest();
 QObject* MakeFieldTest();
 QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
+QObject* MakeContainersTest();
 QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
 QObject* MakeRecoveryTest();
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
              MakeFormatTest,        MakeAudioGuardTest,      MakePieceTest,
              MakeDiskFaultTest,     MakeRecoveryTest,        MakeReplacingTest,
              MakeRenameJournalTest, MakeNonRegularInputTest, MakeMp4AtomTest,
+             MakeContainersTest,
          })
         tests.emplace_back(make());
     int failed = 0;

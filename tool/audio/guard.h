@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "tool/audio/readat.h"
 #include "tool/base/bytes.h"
 
 namespace orvo {
@@ -32,11 +34,13 @@ enum class AudioLayout {
 };
 
 enum class AudioVerdict {
-    Intact,     // the audio is byte for byte as it was
-    SizeField,  // a tag's size field points into the audio
-    Changed,    // the audio would change
-    NotFound,   // the file holds no audio where its format puts it
-    NotChecked, // orvo cannot compare the audio of this format
+    Intact,          // the audio is byte for byte as it was
+    SizeField,       // a tag's size field points into the audio
+    Changed,         // the audio would change
+    NotFound,        // the file holds no audio where its format puts it
+    NotChecked,      // orvo cannot compare the audio of this format
+    ContainerBroken, // the new file's chunks would not hold its sound, or lose a chunk
+    Streamed,        // likewise, of a file written as a stream whose sizes could not be mended
 };
 
 // Where a file's audio lies: byte ranges [first, second) in file order.
@@ -59,6 +63,27 @@ AudioRanges FindAudioBounds(AudioLayout layout, Bytes file);
 
 // Compares the audio of a file before and after its tags were changed.
 AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after);
+
+// WAV and AIFF: whether the new file's form holds its sound chunk whole within the form's size,
+// and every chunk of the old file but the tags, in order and byte for byte. Intact for other
+// layouts. Only headers and the small chunks are read from `after`.
+AudioVerdict CheckContainer(AudioLayout layout, Bytes before, uint64_t afterSize,
+                            const ReadAt& after);
+
+// Bytes to put at `offset`.
+struct FilePatch {
+    uint64_t offset;
+    std::vector<unsigned char> bytes;
+};
+
+// A WAV or AIFF file written as a stream (its sound chunk claims more than the file holds, or
+// nothing while sound follows) gets the sizes that make its sound run to the end of the file,
+// sound chunk and form: the size fields to write before TagLib reads the file. Nothing for any
+// other file, and for one whose sound is too long for a chunk.
+std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read);
+
+// Whether the change mended the sizes of a WAV or AIFF file written as a stream.
+bool SoundSizeMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);
 
 // The reason printed when a file is not written; empty for Intact.
 const char* RefusalReason(AudioVerdict verdict);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
@@ -41,6 +43,112 @@ template <typename T> TagLib::File* Make(TagLib::IOStream* s, Read p) {
 template <typename T> TagLib::File* MakeWithFrames(TagLib::IOStream* s, Read p) {
     return new T(s, TagLib::ID3v2::FrameFactory::instance(), p == Read::TagsAndProperties,
                  TagLib::AudioProperties::Average);
+}
+
+// Reads a TagLib stream or file at offsets; it leaves it where it found it.
+template <typename Stream> ReadAt StreamReader(Stream& stream) {
+    return [&stream](uint64_t offset, unsigned char* out, size_t n) {
+        const long was = stream.tell();
+        stream.seek(long(offset));
+        const TagLib::ByteVector got = stream.readBlock(static_cast<unsigned long>(n));
+        stream.seek(was);
+        if (got.size() != n)
+            return false;
+        std::copy(got.begin(), got.end(), out);
+        return true;
+    };
+}
+
+template <typename Stream> uint64_t StreamLength(Stream& stream) {
+    const long length = stream.length();
+    return length > 0 ? uint64_t(length) : 0;
+}
+
+template <typename Stream>
+void WritePatches(Stream& stream, const std::vector<FilePatch>& patches) {
+    for (const FilePatch& p : patches) {
+        stream.seek(long(p.offset));
+        stream.writeBlock(TagLib::ByteVector(reinterpret_cast<const char*>(p.bytes.data()),
+                                             static_cast<unsigned int>(p.bytes.size())));
+    }
+}
+
+// A stream that reads as its file would with the size fields `patches` written, and writes them
+// the first time anything is written: a file that is only read, or not saved, keeps its bytes.
+class MendingStream : public TagLib::IOStream {
+public:
+    MendingStream(TagLib::IOStream& inner, std::vector<FilePatch> patches)
+        : inner_(inner), patches_(std::move(patches)) {}
+    TagLib::FileName name() const override { return inner_.name(); }
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        const long at = inner_.tell();
+        TagLib::ByteVector data = inner_.readBlock(length);
+        for (const FilePatch& p : patches_)
+            for (size_t i = 0; i < p.bytes.size(); ++i)
+                if (at >= 0 && p.offset + i >= uint64_t(at) &&
+                    p.offset + i - uint64_t(at) < data.size())
+                    data[static_cast<unsigned int>(p.offset + i - uint64_t(at))] = char(p.bytes[i]);
+        return data;
+    }
+    void writeBlock(const TagLib::ByteVector& data) override {
+        commit();
+        inner_.writeBlock(data);
+    }
+    void insert(const TagLib::ByteVector& data, unsigned long start,
+                unsigned long replace) override {
+        commit();
+        inner_.insert(data, start, replace);
+    }
+    void removeBlock(unsigned long start, unsigned long length) override {
+        commit();
+        inner_.removeBlock(start, length);
+    }
+    bool readOnly() const override { return inner_.readOnly(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    void seek(long offset, Position p) override { inner_.seek(offset, p); }
+    void clear() override { inner_.clear(); }
+    long tell() const override { return inner_.tell(); }
+    long length() override { return inner_.length(); }
+    void truncate(long length) override {
+        commit();
+        inner_.truncate(length);
+    }
+
+private:
+    void commit() {
+        const long at = inner_.tell();
+        WritePatches(inner_, patches_);
+        patches_.clear();
+        inner_.seek(at);
+    }
+
+    TagLib::IOStream& inner_;
+    std::vector<FilePatch> patches_;
+};
+
+// Holds the mending stream of a file, made before the file and removed after it.
+class HeldStream {
+protected:
+    explicit HeldStream(std::unique_ptr<TagLib::IOStream> stream) : held_(std::move(stream)) {}
+    std::unique_ptr<TagLib::IOStream> held_;
+};
+
+template <typename T> class MendedFile : private HeldStream, public T {
+public:
+    MendedFile(std::unique_ptr<MendingStream> stream, Read p)
+        : HeldStream(std::move(stream)),
+          T(held_.get(), p == Read::TagsAndProperties, TagLib::AudioProperties::Average) {}
+};
+
+// WAV and AIFF written as a stream are read with the sizes that make their sound chunk run to
+// the end of the file (guard.h, MendStreamedSizes), so that TagLib places a new tag after the
+// sound and sizes the form to hold both.
+template <typename T> TagLib::File* MakeMended(TagLib::IOStream* s, Read p) {
+    std::vector<FilePatch> patches = MendStreamedSizes(StreamLength(*s), StreamReader(*s));
+    s->seek(0);
+    if (patches.empty())
+        return new T(s, p == Read::TagsAndProperties, TagLib::AudioProperties::Average);
+    return new MendedFile<T>(std::make_unique<MendingStream>(*s, std::move(patches)), p);
 }
 
 template <typename T> bool Is(const File& f) {
@@ -288,10 +396,12 @@ const Format kFormats[] = {
      ApeTargets<TagLib::WavPack::File>, RemoveApeTags<TagLib::WavPack::File>, SaveFile},
     {"MP4", nullptr, {"m4a"}, Make<TagLib::MP4::File>, Is<TagLib::MP4::File>, HoldsAudio,
      AudioLayout::Mp4, FileTags, FileTargets, RemoveMp4Tags, SaveFile},
-    {"WAV", ExtensionName, {}, Make<TagLib::RIFF::WAV::File>, Is<TagLib::RIFF::WAV::File>,
-     HoldsAudio, AudioLayout::Wav, FileTags, FileTargets, RemoveFileTags, SaveFile},
-    {"AIFF", ExtensionName, {}, Make<TagLib::RIFF::AIFF::File>, Is<TagLib::RIFF::AIFF::File>,
-     HoldsAudio, AudioLayout::Aiff, FileTags, FileTargets, RemoveFileTags, SaveFile},
+    {"WAV", ExtensionName, {"wav"}, MakeMended<TagLib::RIFF::WAV::File>,
+     Is<TagLib::RIFF::WAV::File>, HoldsAudio, AudioLayout::Wav, FileTags, FileTargets,
+     RemoveFileTags, SaveFile},
+    {"AIFF", ExtensionName, {"aif", "aiff", "aifc"}, MakeMended<TagLib::RIFF::AIFF::File>,
+     Is<TagLib::RIFF::AIFF::File>, HoldsAudio, AudioLayout::Aiff, FileTags, FileTargets,
+     RemoveFileTags, SaveFile},
     // Any other audio TagLib reads; orvo cannot check that a change leaves its audio intact.
     {"audio", ExtensionName, {}, nullptr, Any, HoldsAudio, AudioLayout::Unknown, FileTags,
      FileTargets, RemoveFileTags, SaveFile},
