@@ -72,7 +72,9 @@ AudioRanges FindAiff(Bytes d);
 AudioVerdict CheckForm(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);
 std::vector<FilePatch> MendStreamedForm(uint64_t size, const ReadAt& read);
 bool SoundMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);
-// ogg.cpp: the packets of each logical stream, compared but for the comment header.
+// ogg.cpp: the packets of each logical stream, compared but for the comment header; the chain
+// of Ogg FLAC metadata blocks.
 AudioVerdict CompareOgg(Bytes before, Bytes after);
+std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read);
 
 } // namespace orvo::families

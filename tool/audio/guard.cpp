@@ -99,6 +99,10 @@ std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read) {
     return families::MendStreamedForm(size, read);
 }
 
+std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
+    return families::MendOggFlacChain(size, read);
+}
+
 bool SoundSizeMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after) {
     return families::SoundMended(layout, before, afterSize, after);
 }
@@ -119,6 +123,9 @@ const char* RefusalReason(AudioVerdict verdict) {
     case AudioVerdict::ContainerBroken:
         return "the new file's chunk sizes would not hold its sound chunk or every chunk it had; "
                "not written";
+    case AudioVerdict::Multiplexed:
+        return "the Ogg file carries several streams at once, and TagLib would write the comment "
+               "into another stream's packets; not written";
     case AudioVerdict::Streamed:
         return "the sound chunk runs to the end of the file, as a file written as a stream "
                "leaves it, and orvo could not mend its size; not written";

@@ -41,6 +41,7 @@ enum class AudioVerdict {
     NotChecked,      // orvo cannot compare the audio of this format
     ContainerBroken, // the new file's chunks would not hold its sound, or lose a chunk
     Streamed,        // likewise, of a file written as a stream whose sizes could not be mended
+    Multiplexed, // Ogg with streams at once, where TagLib takes one stream's packets for another's
 };
 
 // Where a file's audio lies: byte ranges [first, second) in file order.
@@ -81,6 +82,11 @@ struct FilePatch {
 // sound chunk and form: the size fields to write before TagLib reads the file. Nothing for any
 // other file, and for one whose sound is too long for a chunk.
 std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read);
+
+// TagLib 1.13 writes the comment block of Ogg FLAC without its "last block" flag; where that
+// block was the last, no decoder finds the end of the metadata any more. Read after TagLib's
+// save: the flag to set again and the page's new checksum; nothing where the chain is whole.
+std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read);
 
 // Whether the change mended the sizes of a WAV or AIFF file written as a stream.
 bool SoundSizeMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);

@@ -327,13 +327,22 @@ template <typename T> std::vector<TagFields> OggTags(File& file, const std::stri
     return tags.take();
 }
 
+// Ogg FLAC: TagLib's save clears the comment block's "last block" flag; it is set again at once
+// where the comment was the last block (guard.h, MendOggFlacChain).
+bool SaveOggFlac(File& file, unsigned) {
+    if (!file.save())
+        return false;
+    WritePatches(file, MendOggFlacChain(StreamLength(file), StreamReader(file)));
+    return true;
+}
+
 template <typename T> bool RemoveOggTags(File& file, Removal removal) {
     if (removal == Removal::Id3v2Only)
         return true;
     TagLib::Ogg::XiphComment* xiph = static_cast<T&>(file).tag();
     xiph->removeAllFields();
     xiph->removeAllPictures();
-    return file.save();
+    return std::is_same_v<T, TagLib::Ogg::FLAC::File> ? SaveOggFlac(file, 0) : file.save();
 }
 
 // MP4 and the formats TagLib knows only in general: the one tag TagLib gives.
@@ -382,7 +391,7 @@ const Format kFormats[] = {
      SaveFile},
     {"Ogg FLAC", nullptr, {}, Make<Ogg::FLAC::File>, Is<Ogg::FLAC::File>, HoldsAudio,
      AudioLayout::Ogg, OggTags<Ogg::FLAC::File>, FileTargets, RemoveOggTags<Ogg::FLAC::File>,
-     SaveFile},
+     SaveOggFlac},
     {"FLAC", nullptr, {"flac"}, MakeWithFrames<TagLib::FLAC::File>, Is<TagLib::FLAC::File>,
      HoldsAudio, AudioLayout::Flac, FlacTags, FlacTargets, RemoveFlacTags, SaveFile},
     {"Musepack", nullptr, {"mpc", "mp+", "mpp"}, Make<TagLib::MPC::File>, Is<TagLib::MPC::File>,

@@ -3,6 +3,8 @@
 // byte, go through every kind of change, and a strict reader must find the same audio packets
 // in them after each, within the sizes of every parent. Files written as a stream get sizes
 // that hold their sound; what cannot be kept whole is refused and left as it was.
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <taglib/id3v2tag.h>
@@ -232,6 +234,10 @@ private slots:
     void checksTheFormAfterTheWrite();
     void mendsOnlyStreamedSizes_data();
     void mendsOnlyStreamedSizes();
+    void provesTheOggFlacChain_data();
+    void provesTheOggFlacChain();
+    void oggFlacDecodesAfterEveryChange_data();
+    void oggFlacDecodesAfterEveryChange();
 };
 
 void TestContainers::keepsEveryContainerWhole_data() {
@@ -282,6 +288,14 @@ void TestContainers::keepsEveryContainerWhole_data() {
     QTest::newRow("aiff without a sound chunk")
         << "a.aif" << Aiff(AiffCommon(0)) << "aiff" << QList<int>() << QStringList() << ""
         << QByteArray();
+    // The comment block the last, as converters mux it; or padding after it.
+    QTest::newRow("ogg flac, the comment last")
+        << "a.oga" << OggFlac({FlacMetadata(0x84, VorbisComment())}) << "ogg flac" << QList<int>()
+        << QStringList() << "" << QByteArray();
+    QTest::newRow("ogg flac, padding last")
+        << "a.oga"
+        << OggFlac({FlacMetadata(4, VorbisComment()), FlacMetadata(0x81, QByteArray(64, '\0'))})
+        << "ogg flac" << QList<int>() << QStringList() << "" << QByteArray();
 }
 
 // Every operation in turn, in memory and through pieces; after each, the same packets.
@@ -347,6 +361,13 @@ void TestContainers::refusesWhatItCannotKeepWhole_data() {
                                   Le64Bytes(0) + Le32Bytes(0),
                               Order::Little));
     QTest::newRow("rf64") << "a.wav" << rf64 << notFound;
+    // Two streams: TagLib takes the other stream's header for the comment.
+    const QByteArray a = OggFlac({FlacMetadata(0x84, VorbisComment())});
+    const QByteArray b = OggFlac({FlacMetadata(0x84, VorbisComment())}, 0x55667788);
+    const qsizetype second = a.indexOf("OggS", 1), secondB = b.indexOf("OggS", 1);
+    QTest::newRow("multiplexed ogg")
+        << "a.oga" << a.left(second) + b.left(secondB) + a.mid(second) + b.mid(secondB)
+        << "the Ogg file carries several streams at once";
 }
 
 void TestContainers::refusesWhatItCannotKeepWhole() {
@@ -457,6 +478,83 @@ void TestContainers::mendsOnlyStreamedSizes() {
             qsizetype(p.offset), qsizetype(p.bytes.size()),
             QByteArray(reinterpret_cast<const char*>(p.bytes.data()), qsizetype(p.bytes.size())));
     QCOMPARE(out, mended.isEmpty() ? bytes : mended);
+}
+
+void TestContainers::provesTheOggFlacChain_data() {
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<AudioVerdict>("verdict");
+    QTest::addColumn<bool>("mendable"); // the "last" flag is missing and can be set again
+    QTest::newRow("as it was") << OggFlac({FlacMetadata(0x84, VorbisComment())})
+                               << AudioVerdict::Intact << false;
+    QTest::newRow("the comment changed")
+        << OggFlac({FlacMetadata(0x84, VorbisComment("TITLE=x"))}) << AudioVerdict::Intact << false;
+    QTest::newRow("no block flagged last")
+        << OggFlac({FlacMetadata(4, VorbisComment())}) << AudioVerdict::Changed << true;
+    QByteArray longer = OggFlac({FlacMetadata(0x84, VorbisComment())});
+    longer[longer.indexOf("OggS", 1) + 28 + 3] =
+        char(longer[longer.indexOf("OggS", 1) + 28 + 3] + 1);
+    QTest::newRow("a block claims more than its packet")
+        << longer << AudioVerdict::Changed << false;
+}
+
+// A change of the comment must leave a chain that a decoder follows to the frames; the flag
+// that TagLib clears is the one orvo sets again, with the page's checksum.
+void TestContainers::provesTheOggFlacChain() {
+    QFETCH(QByteArray, after);
+    QFETCH(AudioVerdict, verdict);
+    QFETCH(bool, mendable);
+    const QByteArray before = OggFlac({FlacMetadata(0x84, VorbisComment())});
+    QCOMPARE(orvo::CompareAudio(AudioLayout::Ogg, BytesOf(before), BytesOf(after)), verdict);
+    const auto patches =
+        orvo::MendOggFlacChain(quint64(after.size()), orvo::ReaderOf(BytesOf(after)));
+    QCOMPARE(!patches.empty(), mendable);
+    QByteArray out = after;
+    for (const orvo::FilePatch& p : patches)
+        out.replace(
+            qsizetype(p.offset), qsizetype(p.bytes.size()),
+            QByteArray(reinterpret_cast<const char*>(p.bytes.data()), qsizetype(p.bytes.size())));
+    if (mendable)
+        QCOMPARE(out, before);
+}
+
+void TestContainers::oggFlacDecodesAfterEveryChange_data() {
+    QTest::addColumn<QStringList>("encoding");
+    QTest::addColumn<bool>("commentLast");
+    QTest::newRow("the comment last") << QStringList{"--no-padding", "--no-seektable"} << true;
+    QTest::newRow("seek table and padding after the comment") << QStringList{} << false;
+}
+
+// The FLAC tools encode a file as Ogg FLAC; after each change their decoder must still read it,
+// and give the samples it was made of.
+void TestContainers::oggFlacDecodesAfterEveryChange() {
+    QFETCH(QStringList, encoding);
+    QFETCH(bool, commentLast);
+    if (QStandardPaths::findExecutable("flac").isEmpty())
+        QSKIP("the program flac is not installed (scripts/common.sh installs it)");
+    const auto flac = [](const QStringList& args) {
+        QProcess p;
+        p.start("flac", QStringList{"-s", "-f"} << args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    };
+    const QByteArray pcm = Payload(32000, 11);
+    for (const bool onCopy : {false, true}) {
+        Scratch s;
+        s.write("in.wav", Wav(WavFormat() + RiffChunk("data", pcm, Order::Little)));
+        QVERIFY(
+            flac(QStringList{"--ogg"} << encoding << "-o" << s.path("a.oga") << s.path("in.wav")));
+        const QByteArray encoded = ReadAll(s.path("a.oga"));
+        const qsizetype second = encoded.indexOf("OggS", 1); // the comment's page, one segment
+        QCOMPARE(encoded[second + 28] & 0x7F, 4);
+        QCOMPARE(bool(encoded[second + 28] & 0x80), commentLast);
+        const WritePath path(onCopy);
+        for (const Operation& op : kOperations) {
+            const RunResult r = Run(QStringList(op.args) << s.path("a.oga"));
+            QVERIFY2(r.status == 0, (std::string(op.name) + ": " + r.err).c_str());
+            QVERIFY2(flac({"-d", "-o", s.path("out.wav"), s.path("a.oga")}), op.name);
+            QVERIFY2(ReadAll(s.path("out.wav")).endsWith(pcm), op.name);
+        }
+    }
 }
 
 QObject* MakeContainersTest() {
