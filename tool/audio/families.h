@@ -72,6 +72,11 @@ AudioRanges FindAiff(Bytes d);
 AudioVerdict CheckForm(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);
 std::vector<FilePatch> MendStreamedForm(uint64_t size, const ReadAt& read);
 bool SoundMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);
+// asf.cpp, tta.cpp, modules.cpp.
+AudioRanges FindAsf(Bytes d);
+AudioRanges FindTta(Bytes d);
+AudioRanges FindModule(Bytes d);
+std::optional<std::vector<ModuleField>> ModuleFields(uint64_t size, const ReadAt& read);
 // ogg.cpp: the packets of each logical stream, compared but for the comment header; the chain
 // of Ogg FLAC metadata blocks.
 AudioVerdict CompareOgg(Bytes before, Bytes after);

@@ -65,6 +65,12 @@ AudioRanges FindAudio(AudioLayout layout, Bytes file) {
         return families::FindWav(file);
     case AudioLayout::Aiff:
         return families::FindAiff(file);
+    case AudioLayout::Asf:
+        return families::FindAsf(file);
+    case AudioLayout::TrueAudio:
+        return families::FindTta(file);
+    case AudioLayout::Module:
+        return families::FindModule(file);
     case AudioLayout::Ogg:
     case AudioLayout::Unknown:
         break;
@@ -101,6 +107,10 @@ std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read) {
 
 std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
     return families::MendOggFlacChain(size, read);
+}
+
+std::optional<std::vector<ModuleField>> FindModuleFields(uint64_t size, const ReadAt& read) {
+    return families::ModuleFields(size, read);
 }
 
 bool SoundSizeMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ enum class AudioLayout {
     Mp4,          // the payload of the mdat atoms
     Wav,          // the payload of the data chunk
     Aiff,         // the payload of the SSND chunk
+    Asf,          // all after the Header Object: the Data Object's packets, the indexes
+    TrueAudio,    // the header, seek table and frames between ID3v2 and ID3v1 tags
+    Module,       // all of a tracker module but its title and names (MOD, S3M, XM, IT)
     Unknown,      // no comparison is made
 };
 
@@ -79,14 +83,33 @@ struct FilePatch {
 
 // A WAV or AIFF file written as a stream (its sound chunk claims more than the file holds, or
 // nothing while sound follows) gets the sizes that make its sound run to the end of the file,
-// sound chunk and form: the size fields to write before TagLib reads the file. Nothing for any
-// other file, and for one whose sound is too long for a chunk.
+// or to tag chunks proven there, and its form hold it all: the size fields to write before
+// TagLib reads the file. Nothing for any other file, and for one whose sound is too long for a
+// chunk.
 std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read);
 
 // TagLib 1.13 writes the comment block of Ogg FLAC without its "last block" flag; where that
 // block was the last, no decoder finds the end of the metadata any more. Read after TagLib's
 // save: the flag to set again and the page's new checksum; nothing where the chain is whole.
 std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read);
+
+// A text field of a tracker module that a change of its tags writes.
+struct ModuleField {
+    enum class Kind {
+        Title,
+        InstrumentName, // the comment's lines, one a name, instruments first
+        SampleName,
+        Message,      // IT: the rest of the comment, in place or at the end of the file
+        MessagePlace, // IT: the header's fields that tell where the message lies
+    } kind;
+    uint64_t offset;
+    uint64_t length;
+};
+
+// The fields of a module, in the order the comment's lines fill them; nothing where a pointer
+// or size of the module does not lead to what it must (an instrument's or sample's header, a
+// message that overlaps no pattern or sample).
+std::optional<std::vector<ModuleField>> FindModuleFields(uint64_t size, const ReadAt& read);
 
 // Whether the change mended the sizes of a WAV or AIFF file written as a stream.
 bool SoundSizeMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);

@@ -10,21 +10,27 @@
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
+#include <taglib/asffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/itfile.h>
+#include <taglib/modfile.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/s3mfile.h>
 #include <taglib/speexfile.h>
+#include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
+#include <taglib/xmfile.h>
 
 #include "tool/base/paths.h"
 #include "tool/tags/id3v2.h"
@@ -284,6 +290,31 @@ bool RemoveFlacTags(File& file, Removal removal) {
     return f.save();
 }
 
+// TrueAudio: ID3v2 first; an existing ID3v1 tag is kept in step. TagLib writes ID3v2.4 only.
+
+std::vector<TagFields> TtaTags(File& file, const std::string&) {
+    auto& f = static_cast<TagLib::TrueAudio::File&>(file);
+    TagList tags;
+    tags.add(Id3v2Of(f));
+    tags.add(Id3v1Of(f));
+    return tags.take();
+}
+
+TagTargets TtaTargets(File& file, NewTag) {
+    auto& f = static_cast<TagLib::TrueAudio::File&>(file);
+    TagTargets t{f.ID3v2Tag(true), !f.hasID3v2Tag(), {}};
+    if (TagLib::Tag* id3v1 = Id3v1Of(f))
+        t.others.push_back(id3v1);
+    return t;
+}
+
+bool RemoveTtaTags(File& file, Removal removal) {
+    auto& f = static_cast<TagLib::TrueAudio::File&>(file);
+    f.strip(removal == Removal::Id3v2Only ? int(TagLib::TrueAudio::File::ID3v2)
+                                          : int(TagLib::TrueAudio::File::AllTags));
+    return f.save();
+}
+
 // Musepack, WavPack and Monkey's Audio: APEv2, with an ID3v1 tag kept in step. Musepack keeps
 // or gets ID3v1 unless it has APEv2 or is asked for it.
 
@@ -373,6 +404,38 @@ bool SaveFile(File& file, unsigned) {
     return file.save();
 }
 
+// XM: TagLib 1.13 looks for each instrument right after the previous one's sample headers, not
+// after its samples, and so writes names into the samples. The title and the comment's lines
+// are written here into the fields the module's own structure shows (guard.h,
+// FindModuleFields), in the order TagLib reads them: instrument names, then sample names.
+bool SaveXm(File& file, unsigned) {
+    const auto fields = FindModuleFields(StreamLength(file), StreamReader(file));
+    if (!fields)
+        return false;
+    const TagLib::Tag& tag = *file.tag();
+    const TagLib::StringList lines = tag.comment().split("\n");
+    unsigned int line = 0;
+    std::vector<FilePatch> patches;
+    for (const ModuleField& f : *fields) {
+        const bool title = f.kind == ModuleField::Kind::Title;
+        TagLib::ByteVector text = title                 ? tag.title().data(TagLib::String::Latin1)
+                                  : line < lines.size() ? lines[line].data(TagLib::String::Latin1)
+                                                        : TagLib::ByteVector();
+        line += title ? 0 : 1;
+        text.resize(static_cast<unsigned int>(f.length), '\0');
+        patches.push_back({f.offset, std::vector<unsigned char>(text.begin(), text.end())});
+    }
+    WritePatches(file, patches);
+    return true;
+}
+
+bool RemoveXmTags(File& file, Removal removal) {
+    if (removal == Removal::Id3v2Only)
+        return true;
+    file.setProperties(TagLib::PropertyMap());
+    return SaveXm(file, 0);
+}
+
 namespace Mpeg = TagLib::MPEG;
 namespace Ogg = TagLib::Ogg;
 
@@ -411,6 +474,20 @@ const Format kFormats[] = {
     {"AIFF", ExtensionName, {"aif", "aiff", "aifc"}, MakeMended<TagLib::RIFF::AIFF::File>,
      Is<TagLib::RIFF::AIFF::File>, HoldsAudio, AudioLayout::Aiff, FileTags, FileTargets,
      RemoveFileTags, SaveFile},
+    {"TrueAudio", nullptr, {"tta"}, MakeWithFrames<TagLib::TrueAudio::File>,
+     Is<TagLib::TrueAudio::File>, HoldsAudio, AudioLayout::TrueAudio, TtaTags, TtaTargets,
+     RemoveTtaTags, SaveFile},
+    {"WMA", ExtensionName, {"wma", "asf"}, Make<TagLib::ASF::File>, Is<TagLib::ASF::File>,
+     HoldsAudio, AudioLayout::Asf, FileTags, FileTargets, RemoveFileTags, SaveFile},
+    {"MOD", ExtensionName, {"mod", "module", "nst", "wow"}, Make<TagLib::Mod::File>,
+     Is<TagLib::Mod::File>, HoldsAudio, AudioLayout::Module, FileTags, FileTargets,
+     RemoveFileTags, SaveFile},
+    {"S3M", nullptr, {"s3m"}, Make<TagLib::S3M::File>, Is<TagLib::S3M::File>, HoldsAudio,
+     AudioLayout::Module, FileTags, FileTargets, RemoveFileTags, SaveFile},
+    {"XM", nullptr, {"xm"}, Make<TagLib::XM::File>, Is<TagLib::XM::File>, HoldsAudio,
+     AudioLayout::Module, FileTags, FileTargets, RemoveXmTags, SaveXm},
+    {"IT", nullptr, {"it"}, Make<TagLib::IT::File>, Is<TagLib::IT::File>, HoldsAudio,
+     AudioLayout::Module, FileTags, FileTargets, RemoveFileTags, SaveFile},
     // Any other audio TagLib reads; orvo cannot check that a change leaves its audio intact.
     {"audio", ExtensionName, {}, nullptr, Any, HoldsAudio, AudioLayout::Unknown, FileTags,
      FileTargets, RemoveFileTags, SaveFile},

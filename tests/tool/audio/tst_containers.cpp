@@ -197,6 +197,13 @@ QByteArray Ssnd(const QByteArray& sound, qint64 claimed = -1) {
     return RiffChunk("SSND", QByteArray(8, '\0') + sound, Order::Big, claimed);
 }
 
+QList<int> Flat(const QList<QPair<int, int>>& fields) {
+    QList<int> flat;
+    for (const auto& [offset, length] : fields)
+        flat << offset << length;
+    return flat;
+}
+
 struct Operation {
     const char* name;
     QStringList args;
@@ -296,6 +303,16 @@ void TestContainers::keepsEveryContainerWhole_data() {
         << "a.oga"
         << OggFlac({FlacMetadata(4, VorbisComment()), FlacMetadata(0x81, QByteArray(64, '\0'))})
         << "ogg flac" << QList<int>() << QStringList() << "" << QByteArray();
+    QTest::newRow("wma") << "a.wma" << Wma(5) << "wma" << QList<int>() << QStringList() << ""
+                         << QByteArray();
+    QTest::newRow("tta") << "a.tta" << Tta() << "tta" << QList<int>() << QStringList() << ""
+                         << QByteArray();
+    const QStringList noFreeFields{"free field"};
+    for (const auto& [name, module] :
+         {std::pair{"a.mod", Mod()}, std::pair{"a.s3m", S3m()}, std::pair{"a.xm", Xm()},
+          std::pair{"a.it", It(false)}, std::pair{"b.it", It(true)}})
+        QTest::newRow(name) << name << module.bytes << "module" << Flat(module.fields)
+                            << noFreeFields << "" << QByteArray();
 }
 
 // Every operation in turn, in memory and through pieces; after each, the same packets.
@@ -368,6 +385,16 @@ void TestContainers::refusesWhatItCannotKeepWhole_data() {
     QTest::newRow("multiplexed ogg")
         << "a.oga" << a.left(second) + b.left(secondB) + a.mid(second) + b.mid(secondB)
         << "the Ogg file carries several streams at once";
+    Module it = It(false);
+    it.bytes.replace(56, 4, Le32Bytes(470)); // the message over the first sample's data
+    QTest::newRow("it, the message over a sample") << "a.it" << it.bytes << notFound;
+    QByteArray wma = Wma(3);
+    wma.replace(16, 8, Le64Bytes(qFromLittleEndian<quint64>(wma.constData() + 16) + 100));
+    QTest::newRow("wma, header size into the data")
+        << "a.wma" << wma << "the tag's size field points into the audio";
+    QByteArray tta = Tta();
+    tta[22] = char(tta[22] + 1); // the first frame's length, under the seek table's checksum
+    QTest::newRow("tta, seek table damaged") << "a.tta" << tta << notFound;
 }
 
 void TestContainers::refusesWhatItCannotKeepWhole() {
