@@ -21,6 +21,7 @@ QObject* MakeFileRulesTest();
 QObject* MakeFieldTest();
 QObject* MakeFormatTest();
 QObject* MakeAudioGuardTest();
+QObject* MakeContainersTest();
 QObject* MakePieceTest();
 QObject* MakeDiskFaultTest();
 QObject* MakeRecoveryTest();
@@ -45,7 +46,7 @@ int main(int argc, char* argv[]) {
              MakeFormatTest,        MakeAudioGuardTest,      MakePieceTest,
              MakeDiskFaultTest,     MakeRecoveryTest,        MakeReplacingTest,
              MakeRenameJournalTest, MakeNonRegularInputTest, MakeMp4AtomTest,
-             MakeUndoTest,          MakeRunJournalTest,
+             MakeUndoTest,          MakeRunJournalTest,      MakeContainersTest,
          })
         tests.emplace_back(make());
     int failed = 0;

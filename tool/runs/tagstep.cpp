@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tool/runs/tagstep.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kUnreadable =
     "the tags written could not be read back; the file is left as it was";
+constexpr const char* kSoundMended = "sound chunk size mended";
 
 // `read` receives the file's identity, by which it is replaced only while it is unchanged. The
 // target was resolved from any link before, so a link in its place now was swapped in.
@@ -67,8 +69,11 @@ Bytes BytesOf(const TagLib::ByteVector& v) {
 // is found in the old and in the new bytes and compared.
 bool AudioIntactInBytes(AudioLayout layout, Bytes before, Bytes after, FileReport& r) {
     const AudioVerdict verdict = CompareAudio(layout, before, after);
-    if (verdict == AudioVerdict::Intact)
+    if (verdict == AudioVerdict::Intact) {
+        if (SoundSizeMended(layout, before, after.size(), ReaderOf(after)))
+            r.notes.push_back(kSoundMended);
         return true;
+    }
     r.error = RefusalReason(verdict);
     return false;
 }
@@ -95,6 +100,18 @@ bool AudioIntactInPieces(AudioLayout layout, Bytes original, const PieceStream& 
                                                              : AudioVerdict::Changed);
             return false;
         }
+    const ReadAt after = [&pieces](uint64_t offset, unsigned char* out, size_t n) {
+        const TagLib::ByteVector got = pieces.read(offset, n);
+        std::copy(got.begin(), got.end(), out);
+        return got.size() == n;
+    };
+    const AudioVerdict form = CheckContainer(layout, original, pieces.size(), after);
+    if (form != AudioVerdict::Intact) {
+        r.error = RefusalReason(form);
+        return false;
+    }
+    if (SoundSizeMended(layout, original, pieces.size(), after))
+        r.notes.push_back(kSoundMended);
     return true;
 }
 
