@@ -80,6 +80,8 @@ std::optional<std::vector<ModuleField>> ModuleFields(uint64_t size, const ReadAt
 // ogg.cpp: the packets of each logical stream, compared but for the comment header; the chain
 // of Ogg FLAC metadata blocks.
 AudioVerdict CompareOgg(Bytes before, Bytes after);
+std::optional<uint64_t> OggAudioStart(Bytes d);
+AudioVerdict CompareOggHeads(Bytes before, Bytes after);
 std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read);
 
 } // namespace orvo::families

@@ -105,6 +105,14 @@ std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read) {
     return families::MendStreamedForm(size, read);
 }
 
+std::optional<uint64_t> OggAudioStart(Bytes before) {
+    return families::OggAudioStart(before);
+}
+
+AudioVerdict CompareOggHeads(Bytes beforeHead, Bytes afterHead) {
+    return families::CompareOggHeads(beforeHead, afterHead);
+}
+
 std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
     return families::MendOggFlacChain(size, read);
 }

@@ -88,6 +88,14 @@ struct FilePatch {
 // chunk.
 std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read);
 
+// Ogg with one stream, where a change keeps the audio pages byte for byte: where its first page
+// after the header packets begins (nothing for any other file, or one with no audio page); and
+// whether new header pages, which must fill the same number of pages numbered from 0 and
+// carry every header packet but the comment as it was, may stand before those pages. Then
+// the audio is proven unchanged without reading it.
+std::optional<uint64_t> OggAudioStart(Bytes before);
+AudioVerdict CompareOggHeads(Bytes beforeHead, Bytes afterHead);
+
 // TagLib 1.13 writes the comment block of Ogg FLAC without its "last block" flag; where that
 // block was the last, no decoder finds the end of the metadata any more. Read after TagLib's
 // save: the flag to set again and the page's new checksum; nothing where the chain is whole.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg: the packets of each logical stream, compared but for the comment header.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -300,6 +302,80 @@ std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
         }
     }
     return {};
+}
+
+namespace {
+
+// The pages of `d` from its start: their offsets, and the offset after the last whole one.
+std::vector<size_t> PageStarts(Bytes d, size_t until) {
+    std::vector<size_t> starts;
+    size_t pos = 0;
+    while (pos < until && d.size() - pos >= 27 && At(d, pos, "OggS") && d[pos + 4] == 0) {
+        const size_t segments = d[pos + 26];
+        if (d.size() - pos < 27 + segments)
+            break;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += d[pos + 27 + i];
+        if (d.size() - pos - 27 - segments < body)
+            break;
+        starts.push_back(pos);
+        pos += 27 + segments + body;
+    }
+    starts.push_back(pos);
+    return starts;
+}
+
+// The checksum a page must carry: of the page with its checksum field as zeros.
+uint32_t OggCrcOfPage(Bytes page) {
+    if (page.size() < 27)
+        return 0;
+    std::vector<unsigned char> copy(page.begin(), page.end());
+    std::memset(copy.data() + 22, 0, 4);
+    return OggCrc(copy.data(), copy.size());
+}
+
+// Whether the one stream of `ogg` has read all its header packets and no packet is open.
+bool HeadersDone(const OggAudio& ogg) {
+    if (ogg.multiplexed || ogg.streams.size() != 1)
+        return false;
+    const OggStream& s = ogg.streams.front();
+    if (s.open || s.codec == OggStream::Codec::Unknown)
+        return false;
+    return s.codec == OggStream::Codec::Flac ? !s.flacHeaders && s.begun > 0 : s.begun >= s.headers;
+}
+
+} // namespace
+
+std::optional<uint64_t> OggAudioStart(Bytes d) {
+    const std::vector<size_t> starts = PageStarts(d, d.size());
+    // Headers span a few pages at most: a cover in the comment makes them long, not many.
+    for (size_t page = 1; page < starts.size() && page <= 64; ++page) {
+        const OggAudio head = ReadOgg(d.first(starts[page]));
+        if (HeadersDone(head))
+            return starts[page] < d.size() ? std::optional<uint64_t>(starts[page]) : std::nullopt;
+        if (head.multiplexed || head.streams.size() > 1)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+AudioVerdict CompareOggHeads(Bytes before, Bytes after) {
+    const std::vector<size_t> old = PageStarts(before, before.size());
+    const std::vector<size_t> now = PageStarts(after, after.size());
+    // Every byte in whole pages, as many as before, numbered from 0 in the old stream, so that
+    // the pages kept after them follow on.
+    if (old.back() != before.size() || now.back() != after.size() || old.size() != now.size())
+        return AudioVerdict::Changed;
+    for (size_t i = 0; i + 1 < now.size(); ++i)
+        if (Le32(after.data() + now[i] + 18) != i ||
+            Le32(after.data() + now[i] + 14) != Le32(before.data() + 14) ||
+            Le32(after.data() + now[i] + 22) !=
+                OggCrcOfPage(after.subspan(now[i], now[i + 1] - now[i])))
+            return AudioVerdict::Changed;
+    const OggAudio x = ReadOgg(before), y = ReadOgg(after);
+    return HeadersDone(x) && HeadersDone(y) && SameOgg(x, y) ? AudioVerdict::Intact
+                                                             : AudioVerdict::Changed;
 }
 
 AudioVerdict CompareOgg(Bytes before, Bytes after) {

@@ -115,6 +115,43 @@ bool AudioIntactInPieces(AudioLayout layout, Bytes original, const PieceStream& 
     return true;
 }
 
+// Where the original's bytes from `from` to its end lie in the new contents as one run of
+// kept bytes that ends them; nothing where they do not.
+std::optional<uint64_t> WhereKeptToTheEnd(const PieceStream& pieces, uint64_t from,
+                                          uint64_t originalSize) {
+    if (from >= originalSize || !pieces.keepsRun(from, originalSize))
+        return std::nullopt;
+    uint64_t at = 0;
+    for (const PieceRun& run : pieces.runs()) {
+        if (!run.bytes && run.from <= from && from < run.from + run.length) {
+            const uint64_t where = at + (from - run.from);
+            return where + (originalSize - from) == pieces.size() ? std::optional(where)
+                                                                  : std::nullopt;
+        }
+        at += run.length;
+    }
+    return std::nullopt;
+}
+
+// Ogg pages are renumbered where a change needs more or fewer header pages; where it does not,
+// the audio pages stay byte for byte, which the pieces prove without reading them, and only the
+// header pages are compared. Otherwise every packet is compared, in memory.
+bool OggIntactInPieces(Bytes original, const PieceStream& pieces, FileReport& r) {
+    if (const std::optional<uint64_t> start = OggAudioStart(original)) {
+        if (const std::optional<uint64_t> at = WhereKeptToTheEnd(pieces, *start, original.size())) {
+            const TagLib::ByteVector head = pieces.read(0, *at);
+            if (head.size() == *at &&
+                CompareOggHeads(original.first(*start), BytesOf(head)) == AudioVerdict::Intact)
+                return true;
+        }
+    }
+    if (pieces.size() > PieceStream::kLongestBlock) {
+        r.error = kClaimsTooMuch; // Ogg is compared in memory, which holds no more
+        return false;
+    }
+    return AudioIntactInBytes(AudioLayout::Ogg, original, BytesOf(pieces.contents()), r);
+}
+
 // The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
 // The size is the one read: bytes added since make the file another than the one read.
 NewContents ContentsOf(const PieceStream& pieces, int fd, uint64_t readSize) {
@@ -244,12 +281,8 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     if (original.bytes().size() >= policy_.alignFrom)
         pieces.alignAfterLeadingTag(policy_.block);
     const AudioLayout layout = audio->layout();
-    if (layout == AudioLayout::Ogg && pieces.size() > PieceStream::kLongestBlock) {
-        r.error = kClaimsTooMuch; // Ogg is compared in memory, which holds no more
-        return;
-    }
     bool keep = layout == AudioLayout::Ogg
-                    ? AudioIntactInBytes(layout, original.bytes(), BytesOf(pieces.contents()), r)
+                    ? OggIntactInPieces(original.bytes(), pieces, r)
                     : AudioIntactInPieces(layout, original.bytes(), pieces, r);
     if (keep && request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);

@@ -293,6 +293,8 @@ private slots:
     void flacFramesMustFollowTheMetadata();
     void comparesOggPacketsNotPages_data();
     void comparesOggPacketsNotPages();
+    void oggHeadsBeforeKeptAudioPages_data();
+    void oggHeadsBeforeKeptAudioPages();
 };
 
 void TestAudioGuard::refusesWhenATagSizeFieldPointsIntoTheAudio_data() {
@@ -512,6 +514,79 @@ void TestAudioGuard::comparesOggPacketsNotPages() {
     if (QTest::currentDataTag() == QByteArray("comment grows by pages"))
         QVERIFY(after.count("OggS") > before.count("OggS"));
     QCOMPARE(orvo::CompareAudio(AudioLayout::Ogg, BytesOf(before), BytesOf(after)), verdict);
+}
+
+namespace {
+
+// The Ogg checksum of a page, its checksum field as zeros, set into the page.
+void SealOggPage(QByteArray& d, qsizetype at, qsizetype size) {
+    for (int i = 22; i < 26; ++i)
+        d[at + i] = 0;
+    quint32 crc = 0;
+    for (qsizetype i = at; i < at + size; ++i) {
+        crc ^= quint32(uchar(d[i])) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    qToLittleEndian(crc, d.data() + at + 22);
+}
+
+qsizetype PageSize(const QByteArray& d, qsizetype at) {
+    const int segments = uchar(d[at + 26]);
+    qsizetype body = 0;
+    for (int i = 0; i < segments; ++i)
+        body += uchar(d[at + 27 + i]);
+    return 27 + segments + body;
+}
+
+} // namespace
+
+void TestAudioGuard::oggHeadsBeforeKeptAudioPages_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("intact");
+    QTest::newRow("the same") << "" << true;
+    QTest::newRow("comment changed") << "comment" << true;
+    QTest::newRow("setup changed") << "setup" << false;
+    QTest::newRow("checksum wrong") << "checksum" << false;
+    QTest::newRow("page numbered anew") << "sequence" << false;
+    QTest::newRow("other stream") << "serial" << false;
+    QTest::newRow("a page short") << "short" << false;
+}
+
+// Before audio pages kept byte for byte, new header pages may stand only where they carry every
+// header packet but the comment as it was, in as many pages, numbered on from 0.
+void TestAudioGuard::oggHeadsBeforeKeptAudioPages() {
+    QFETCH(QString, edit);
+    QFETCH(bool, intact);
+    const QByteArray file = ReadAll(FixturePath("tone.ogg"));
+    const auto bytes = [](const QByteArray& b) {
+        return orvo::Bytes(reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size()));
+    };
+    const std::optional<uint64_t> start = orvo::OggAudioStart(bytes(file));
+    QVERIFY(start && *start > 0 && *start < uint64_t(file.size()));
+    QCOMPARE(file.mid(qsizetype(*start), 4), QByteArray("OggS"));
+    const QByteArray head = file.left(qsizetype(*start));
+    QByteArray after = head;
+    const qsizetype second = PageSize(head, 0), last = head.size() - 1;
+    qsizetype lastPage = 0;
+    while (lastPage + PageSize(head, lastPage) < head.size())
+        lastPage += PageSize(head, lastPage);
+    const qsizetype commentAt = second + 27 + uchar(head[second + 26]) + 10;
+    if (edit == "comment")
+        after[commentAt] = char(after[commentAt] ^ 1);
+    else if (edit == "setup")
+        after[last] = char(after[last] ^ 1);
+    else if (edit == "sequence")
+        after[lastPage + 18] = char(after[lastPage + 18] + 1);
+    else if (edit == "serial")
+        after[lastPage + 14] = char(after[lastPage + 14] ^ 1);
+    else if (edit == "short")
+        after.truncate(lastPage);
+    for (qsizetype at = 0; at < after.size(); at += PageSize(after, at))
+        SealOggPage(after, at, PageSize(after, at));
+    if (edit == "checksum")
+        after[lastPage + 22] = char(after[lastPage + 22] ^ 1);
+    QCOMPARE(orvo::CompareOggHeads(bytes(head), bytes(after)) == AudioVerdict::Intact, intact);
 }
 
 QObject* MakeAudioGuardTest() {
