@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "tool/base/checksums.h"
+
 namespace orvo {
 
 namespace {
@@ -179,11 +181,11 @@ bool ChangeOf(const std::string& path, int before, uint64_t sizeBefore, const Ne
         if (!ReadAt(before, span.bytes.data(), to - from, from))
             return false;
     }
+    std::string bytes;
     for (const auto& [from, to] : Gaps(change.kept, change.sizeAfter, &KeptSpan::after)) {
-        ByteSpan& span = change.wrote.emplace_back();
-        span.at = from;
-        if (!NewBytes(contents, from, to, span.bytes))
+        if (!NewBytes(contents, from, to, bytes))
             return false;
+        change.wrote.push_back({from, to - from, Fnv1a64(kFnvStart, bytes.data(), bytes.size())});
     }
     return true;
 }

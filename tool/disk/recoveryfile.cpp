@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "tool/base/bytes.h"
-#include "tool/base/crc32.h"
+#include "tool/base/checksums.h"
 #include "tool/disk/diskio.h"
 
 namespace orvo {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tool/base/bytes.h"
+#include "tool/base/checksums.h"
 #include "tool/base/fileio.h"
 #include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
@@ -29,10 +30,7 @@ constexpr std::string_view kProbeTag = ".orvo-case-probe-";
 
 // FNV-1a over the journal's bytes: tells a whole journal from a torn one.
 uint64_t JournalSum(std::string_view data) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : data)
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return h;
+    return Fnv1a64(kFnvStart, data.data(), data.size());
 }
 
 // A name of the journal's own folder, not a path that could lead out of it.

@@ -330,7 +330,8 @@ Status FileReplacer::journal(const NewContents& contents, Staged& s) {
         return Status::Ok();
     FileChange change;
     const uint64_t sizeBefore = s.was ? s.was->size : 0;
-    if (!ChangeOf(FullPath(s.target), s.was ? s.original.get() : -1, sizeBefore, contents, change))
+    if (!ChangeOf(journal_->fullPath(s.target), s.was ? s.original.get() : -1, sizeBefore, contents,
+                  change))
         return Status::Of(Failure::System);
     change.seq = s.seq = journal_->nextSeq();
     return journal_->record(change);

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "tool/base/bytes.h"
-#include "tool/base/crc32.h"
+#include "tool/base/checksums.h"
 #include "tool/base/fileio.h"
 #include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
@@ -23,7 +23,7 @@ namespace orvo {
 
 namespace {
 
-constexpr std::string_view kMagic = "orvo run journal 1\n";
+constexpr std::string_view kMagic = "orvo run journal 2\n";
 constexpr std::string_view kPrefix = "run-";
 constexpr std::string_view kSuffix = ".journal";
 constexpr int kIdDigits = 8;
@@ -87,6 +87,24 @@ bool TakeSpans(std::string_view& in, std::vector<ByteSpan>& spans) {
     spans.resize(size_t(count));
     for (ByteSpan& span : spans)
         if (!TakeLe64(in, span.at) || !TakeSized(in, span.bytes))
+            return false;
+    return true;
+}
+
+void AppendSums(std::string& out, const std::vector<SpanSum>& sums) {
+    AppendLe64(out, sums.size());
+    for (const SpanSum& s : sums)
+        for (const uint64_t n : {s.at, s.length, s.sum})
+            AppendLe64(out, n);
+}
+
+bool TakeSums(std::string_view& in, std::vector<SpanSum>& sums) {
+    uint64_t count = 0;
+    if (!TakeLe64(in, count) || count > in.size() / 24)
+        return false;
+    sums.resize(size_t(count));
+    for (SpanSum& s : sums)
+        if (!TakeLe64(in, s.at) || !TakeLe64(in, s.length) || !TakeLe64(in, s.sum))
             return false;
     return true;
 }
@@ -288,7 +306,7 @@ std::string EncodeChange(const FileChange& c) {
         for (const uint64_t n : {k.before, k.after, k.length})
             AppendLe64(out, n);
     AppendSpans(out, c.replaced);
-    AppendSpans(out, c.wrote);
+    AppendSums(out, c.wrote);
     return out;
 }
 
@@ -308,7 +326,7 @@ std::optional<FileChange> DecodeChange(std::string_view in) {
     for (KeptSpan& k : c.kept)
         if (!TakeLe64(in, k.before) || !TakeLe64(in, k.after) || !TakeLe64(in, k.length))
             return std::nullopt;
-    if (!TakeSpans(in, c.replaced) || !TakeSpans(in, c.wrote) || !in.empty() || c.path.empty() ||
+    if (!TakeSpans(in, c.replaced) || !TakeSums(in, c.wrote) || !in.empty() || c.path.empty() ||
         c.path[0] != '/')
         return std::nullopt;
     return c;
@@ -430,6 +448,12 @@ RunJournal::RunJournal(std::string kind, std::vector<std::string> words, uint64_
         start_.folder = here;
 }
 
+std::string RunJournal::fullPath(const std::string& path) const {
+    if (path.empty() || path[0] == '/' || start_.folder.empty())
+        return FullPath(path);
+    return FullPath(start_.folder + "/" + path);
+}
+
 RunJournal::~RunJournal() {
     if (fd_)
         sync();
@@ -486,8 +510,10 @@ Status RunJournal::prepareFlush(int& fd) {
         return broken_;
     if (const Status status = writeOut(); !status.ok())
         return status;
-    // The first flush makes the journal's name durable too.
-    if (!named_ && !folder_->syncFolder())
+    // The first flush makes the journal's name durable too: where the file system journals in
+    // order, the commit that makes its data durable carries the name; elsewhere its folder is
+    // flushed first.
+    if (!named_ && !Disk().journalsInOrder(fd_.get()) && !folder_->syncFolder())
         return broken_ = Status::Of(Failure::Journal, folder_->path());
     named_ = true;
     fd = dirty_ ? fd_.get() : -1;

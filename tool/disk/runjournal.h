@@ -7,10 +7,10 @@
 // journal is a row of records, each under its own CRC-32, so that a run killed while it wrote
 // one leaves a journal whose whole records still count:
 // - the run's start: its number, time, kind, folder and command line, and the run it undoes;
-// - for each file changed, made or removed: its bytes before that the run replaced and the bytes
-//   the run wrote, each where no run of bytes kept from before covers them (a tag, not the audio
-//   it moved), and then, once the change is in place, the file's device, inode, size and
-//   modification time;
+// - for each file changed, made or removed: its bytes before that the run replaced and the
+//   checksums of the bytes the run wrote, each where no run of bytes kept from before covers
+//   them (a tag, not the audio it moved), and then, once the change is in place, the file's
+//   device, inode, size and modification time;
 // - each folder's renames and the folders they made or removed; each file that failed;
 // - the end: the run's summary.
 // The records of a batch's changes are durable before the first of its files is changed, so
@@ -45,6 +45,14 @@ struct ByteSpan {
     std::string bytes;
 };
 
+// Bytes of a file known by their checksum (FNV-1a, 64 bits): the journal need not hold them to
+// know them again.
+struct SpanSum {
+    uint64_t at = 0;
+    uint64_t length = 0;
+    uint64_t sum = 0;
+};
+
 enum class Presence : uint8_t { Absent, Present };
 
 // A file the run changed, made or removed: enough to tell whether it is still as the run left
@@ -58,7 +66,7 @@ struct FileChange {
     uint64_t sizeAfter = 0;
     std::vector<KeptSpan> kept;
     std::vector<ByteSpan> replaced; // of the file before, where no kept span lies
-    std::vector<ByteSpan> wrote;    // of the file after, where no kept span lies
+    std::vector<SpanSum> wrote;     // of the file after, where no kept span lies
 };
 
 // The file of change `seq` as the run left it.
@@ -152,6 +160,8 @@ public:
     uint64_t id() const { return id_; }
     // The number for the next change's record.
     uint64_t nextSeq() { return ++seq_; }
+    // `path` in full, from the folder the run works in.
+    std::string fullPath(const std::string& path) const;
 
     // Each record is appended, written at the latest by the next flush and durable after it;
     // a failure to append fails the change it records.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tool/base/checksums.h"
 #include "tool/base/fd.h"
 #include "tool/base/paths.h"
 #include "tool/cli/stopflag.h"
@@ -45,11 +46,10 @@ constexpr char kNothingLeft[] = "no run left to undo";
 // "4 files: 3 restored, 0 unchanged, 1 failed"; in a test run "3 would be restored".
 std::string UndoSummary(const Tally& t, bool test) {
     const int total = t.changed + t.unchanged + t.failed;
-    std::string line = std::to_string(total) + (total == 1 ? " file: " : " files: ") +
-                       std::to_string(t.changed) + ' ' +
-                       (test ? kRestored.tested : kRestored.written) + ", " +
-                       std::to_string(t.unchanged) + " unchanged, " + std::to_string(t.failed) +
-                       " failed";
+    std::string line =
+        std::to_string(total) + (total == 1 ? " file: " : " files: ") + std::to_string(t.changed) +
+        ' ' + (test ? kRestored.tested : kRestored.written) + ", " + std::to_string(t.unchanged) +
+        " unchanged, " + std::to_string(t.failed) + " failed";
     return test ? line + " (test mode: nothing was written)" : line;
 }
 
@@ -156,8 +156,20 @@ bool LeftByTheRun(const std::multimap<std::string, ChangeDone>& left, const std:
     return !known;
 }
 
+bool SumsAre(int fd, const std::vector<SpanSum>& sums) {
+    std::string there;
+    for (const SpanSum& s : sums) {
+        there.resize(size_t(s.length));
+        if (::pread(fd, there.data(), there.size(), off_t(s.at)) != ssize_t(there.size()) ||
+            Fnv1a64(kFnvStart, there.data(), there.size()) != s.sum)
+            return false;
+    }
+    return true;
+}
+
 // The file open at `fd` (-1 for none) against the change: as the run left it (by its identity
-// where the journal has it, and by the bytes the run wrote), as it was before, or neither.
+// where the journal has it, and by the checksums of the bytes the run wrote), as it was before,
+// or neither.
 Now StateOf(const FileChange& c, const std::multimap<std::string, ChangeDone>& left, int fd) {
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0)
@@ -165,7 +177,7 @@ Now StateOf(const FileChange& c, const std::multimap<std::string, ChangeDone>& l
                : c.before == Presence::Absent ? Now::AsBefore
                                               : Now::Gone;
     if (c.after == Presence::Present && uint64_t(st.st_size) == c.sizeAfter &&
-        LeftByTheRun(left, c.path, st) && SpansAre(fd, c.wrote))
+        LeftByTheRun(left, c.path, st) && SumsAre(fd, c.wrote))
         return Now::AsLeft;
     if (c.before == Presence::Present && uint64_t(st.st_size) == c.sizeBefore &&
         SpansAre(fd, c.replaced))

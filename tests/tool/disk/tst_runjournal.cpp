@@ -39,7 +39,7 @@ orvo::FileChange SomeChange(uint64_t seq) {
     c.sizeAfter = 110;
     c.kept = {{10, 20, 90}};
     c.replaced = {{0, std::string(10, 'o')}};
-    c.wrote = {{0, std::string(20, 'n')}};
+    c.wrote = {{0, 20, 0x1234567890abcdefull}};
     return c;
 }
 
@@ -85,7 +85,7 @@ void TestRunJournal::readsBackWhatWasWritten() {
     QCOMPARE(run->changes.size(), size_t(3));
     QCOMPARE(run->changes[2].path, std::string("/music/a 3.mp3"));
     QCOMPARE(run->changes[1].kept.front().after, uint64_t(20));
-    QCOMPARE(run->changes[0].wrote.front().bytes, std::string(20, 'n'));
+    QCOMPARE(run->changes[0].wrote.front().sum, 0x1234567890abcdefull);
     QVERIFY(run->end);
 }
 
@@ -125,7 +125,7 @@ void TestRunJournal::damagedByteEndsTheJournalThere() {
         if (run) {
             QVERIFY(run->changes.size() <= 3);
             for (const orvo::FileChange& c : run->changes)
-                QCOMPARE(c.wrote.front().bytes, std::string(20, 'n'));
+                QCOMPARE(c.wrote.front().sum, 0x1234567890abcdefull);
         }
     }
 }

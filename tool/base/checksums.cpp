@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tool/base/crc32.h"
+#include "tool/base/checksums.h"
 
 #include <array>
 
@@ -20,6 +20,12 @@ uint32_t Crc32(uint32_t crc, const char* data, size_t size) {
     for (size_t i = 0; i < size; ++i)
         c = table[(c ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
+}
+
+uint64_t Fnv1a64(uint64_t h, const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
+    return h;
 }
 
 } // namespace orvo
