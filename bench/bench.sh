@@ -16,13 +16,14 @@
 # new/before. Each run of orvo keeps its journal for undo (in $work/.state, on the same file
 # system).
 #
-# Where: as root, on a journaled ext4 image (data=ordered) sized for the cases, loop-mounted in a
+# Where: as root, on a loop-mounted image of $FS (ext4 with its journal, data=ordered, unless set) sized for the cases, in a
 # scratch folder; otherwise, or with --here, on the current folder's file system. The table says
 # which. The scratch folder is made in the current folder and removed at the end with the image.
 # Every tool works on fresh copies, and the file system is synced before each timed run, so that
 # no tool pays for flushing what the copying left.
 #
-#   bench/bench.sh                    build/bin/orvo; N=1000 BIG=300 FLACS=100 REPEAT=5
+#   bench/bench.sh                    build/bin/orvo; N=1000 BIG=300 FLACS=100 REPEAT=5 FS=ext4
+#   FS=btrfs bench/bench.sh           the same on a btrfs image (FS=xfs: XFS; needs its mkfs)
 #   ORVO_BEFORE=/path/to/older/orvo bench/bench.sh
 #   CASES="mp3 flac" BIG=100 REPEAT=3 ORVO=/path/to/orvo bench/bench.sh
 #   bench/bench.sh --install          as root: first installs what is missing with apt-get
@@ -38,6 +39,7 @@ N=${N:-1000}
 BIG=${BIG:-300}
 FLACS=${FLACS:-100}
 REPEAT=${REPEAT:-5}
+FS=${FS:-ext4}
 CASES=${CASES:-small linear mp3 flac ogg}
 small_mp3=$top/tests/tool/fixtures/tone.mp3
 
@@ -173,10 +175,10 @@ make_set() {
 
 # ---- file system ------------------------------------------------------------------------------
 
-# mount_image MIB: a new ext4 image of MIB MiB, loop-mounted at $scratch/fs. Its room is
-# reserved on the disk beneath, so that the first tool to write does not pay for that; inode
-# tables and journal are written at once, so that no background initialisation runs during the
-# timings.
+# mount_image MIB: a new image of MIB MiB with the file system $FS (ext4 unless set: xfs, btrfs),
+# loop-mounted at $scratch/fs. Its room is reserved on the disk beneath, so that the first tool
+# to write does not pay for that; ext4's inode tables and journal are written at once, so that
+# no background initialisation runs during the timings.
 mount_image() {
     local img=$scratch/fs.img
     if [ "$(id -u)" != 0 ]; then
@@ -185,9 +187,18 @@ mount_image() {
     fi
     mkdir "$scratch/fs"
     fallocate -l "${1}M" "$img" 2>/dev/null || truncate -s "${1}M" "$img"
-    if ! mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 "$img" ||
-        ! mount -o loop "$img" "$scratch/fs"; then
-        fs_note="no image mounted (mkfs.ext4 or mount failed)"
+    local made
+    case $FS in
+    ext4) made=$(mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 "$img" 2>&1) ;;
+    xfs) made=$(mkfs.xfs -q -f "$img" 2>&1) ;;
+    btrfs) made=$(mkfs.btrfs -q -f "$img" 2>&1) ;;
+    *) made="unknown file system $FS" && false ;;
+    esac || {
+        fs_note="no image mounted (mkfs.$FS failed: $made)"
+        return 1
+    }
+    if ! mount -o loop "$img" "$scratch/fs"; then
+        fs_note="no image mounted (mounting the $FS image failed)"
         return 1
     fi
     mnt=$scratch/fs
