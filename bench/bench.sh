@@ -18,7 +18,8 @@
 #
 # Where: as root, on a loop-mounted image of $FS (ext4 with its journal, data=ordered, unless
 # set), sized for the cases, in a scratch folder; otherwise, or with --here, on the current
-# folder's file system. The table says which. The scratch folder is made in the current folder and removed at the end with the image.
+# folder's file system. The table says which. The scratch folder is made in the current folder
+# and removed at the end with the image.
 # Every tool works on fresh copies, and the file system is synced before each timed run, so that
 # no tool pays for flushing what the copying left.
 #
