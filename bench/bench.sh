@@ -382,6 +382,10 @@ case_vorbis() {
     local key=$1 name=$2 seed=$3 count=$4 ext=${3##*.} r t bin
     add_row "${key}_new" "$name $(size_of "$seed"), new fields" "$count"
     add_row "${key}_own" "  those fields changed" "$count"
+    # A field of 72 KB: the comment takes more pages, so every page after it is numbered anew.
+    local big
+    big=$(head -c 73728 /dev/zero | tr '\0' 'x')
+    add_row "${key}_big" "  a field of 72 KB added" "$count"
     for ((r = 1; r <= REPEAT; r++)); do
         for t in "${orvo_tools[@]}"; do
             bin=$(bin_of "$t")
@@ -389,11 +393,13 @@ case_vorbis() {
             timed "${key}_new" "$t" "$bin" "@$work/$key.txt" --artist "Bench Artist" \
                 --album "Bench Album" --title "Bench Title"
             timed "${key}_own" "$t" "$bin" "@$work/$key.txt" --artist "Other Artist"
+            timed "${key}_big" "$t" "$bin" "@$work/$key.txt" -t "NOTES=$big"
         done
         make_set "$key" "$seed" "$count"
         peer "${key}_new" mutagen_tag artist="Bench Artist" album="Bench Album" \
             title="Bench Title" -- "$work/$key"/*."$ext"
         peer "${key}_own" mutagen_tag artist="Other Artist" -- "$work/$key"/*."$ext"
+        peer "${key}_big" mutagen_tag "notes=$big" -- "$work/$key"/*."$ext"
     done
     rm -rf "${work:?}/$key"
 }

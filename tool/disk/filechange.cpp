@@ -63,8 +63,20 @@ void EqualRuns(Bytes before, Bytes after, int64_t shift, uint64_t least,
         out.push_back({uint64_t(start), uint64_t(start + shift), uint64_t(to - start)});
 }
 
+// Whether no two of `spans` share a byte of the file before, as the runs of pieces never do.
+bool AlreadyDisjoint(std::vector<KeptSpan> spans) {
+    std::sort(spans.begin(), spans.end(),
+              [](const KeptSpan& a, const KeptSpan& b) { return a.before < b.before; });
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i - 1].before + spans[i - 1].length > spans[i].before)
+            return false;
+    return true;
+}
+
 // `spans` in order of preference, cut so that no two share a byte of the file before.
 std::vector<KeptSpan> Disjoint(const std::vector<KeptSpan>& spans) {
+    if (AlreadyDisjoint(spans))
+        return spans;
     std::vector<KeptSpan> taken;
     for (const KeptSpan& span : spans) {
         std::vector<KeptSpan> pieces{span};
@@ -107,6 +119,30 @@ std::vector<std::pair<uint64_t, uint64_t>> Gaps(const std::vector<KeptSpan>& spa
         gaps.emplace_back(pos, size);
     return gaps;
 }
+
+// Reads the bytes between the kept spans of a file, which may be many small ones (the page heads
+// of an Ogg file), a window of up to kWindow at a time rather than a read for each.
+class WindowReader {
+public:
+    WindowReader(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    bool read(uint64_t from, uint64_t to, std::string& out) {
+        if (from < at_ || to > at_ + window_.size()) {
+            at_ = from;
+            window_.resize(size_t(std::max(to - from, std::min(kWindow, size_ - from))));
+            if (!ReadAt(fd_, window_.data(), window_.size(), at_))
+                return false;
+        }
+        out.assign(window_, size_t(from - at_), size_t(to - from));
+        return true;
+    }
+
+private:
+    static constexpr uint64_t kWindow = uint64_t(1) << 20;
+    int fd_;
+    uint64_t size_;
+    uint64_t at_ = 0;
+    std::string window_;
+};
 
 // The bytes [from, to) of the new contents.
 bool NewBytes(const NewContents& contents, uint64_t from, uint64_t to, std::string& out) {
@@ -174,11 +210,11 @@ bool ChangeOf(const std::string& path, int before, uint64_t sizeBefore, const Ne
     if (!FindKept(before, change.sizeBefore, contents, found))
         return false;
     change.kept = Disjoint(found);
+    WindowReader old(before, change.sizeBefore);
     for (const auto& [from, to] : Gaps(change.kept, change.sizeBefore, &KeptSpan::before)) {
         ByteSpan& span = change.replaced.emplace_back();
         span.at = from;
-        span.bytes.resize(size_t(to - from));
-        if (!ReadAt(before, span.bytes.data(), to - from, from))
+        if (!old.read(from, to, span.bytes))
             return false;
     }
     std::string bytes;
