@@ -226,7 +226,7 @@ bool TakeRecord(uint8_t type, std::string_view payload, RunRecord& run) {
 
 // Every whole record of `text`; the first torn or damaged one ends the journal, as a kill while
 // it was written leaves it.
-std::optional<RunRecord> ParseJournal(std::string_view text) {
+std::optional<RunRecord> ParseJournalText(std::string_view text) {
     if (!text.starts_with(kMagic))
         return std::nullopt;
     RunRecord run;
@@ -332,6 +332,37 @@ std::optional<FileChange> DecodeChange(std::string_view in) {
     return c;
 }
 
+std::optional<RunRecord> ParseRunJournal(std::string_view text) {
+    return ParseJournalText(text);
+}
+
+// Whether `length` bytes at `at` lie within `size`.
+bool Within(uint64_t at, uint64_t length, uint64_t size) {
+    return at <= size && length <= size - at;
+}
+
+bool IsWhole(const FileChange& c) {
+    std::vector<std::pair<uint64_t, uint64_t>> parts;
+    for (const KeptSpan& k : c.kept) {
+        if (!Within(k.after, k.length, c.sizeAfter))
+            return false;
+        parts.emplace_back(k.before, k.length);
+    }
+    for (const SpanSum& w : c.wrote)
+        if (!Within(w.at, w.length, c.sizeAfter))
+            return false;
+    for (const ByteSpan& r : c.replaced)
+        parts.emplace_back(r.at, r.bytes.size());
+    std::sort(parts.begin(), parts.end());
+    uint64_t at = 0;
+    for (const auto& [from, length] : parts) {
+        if (from != at || !Within(at, length, c.sizeBefore))
+            return false;
+        at += length;
+    }
+    return c.before == Presence::Absent ? parts.empty() : at == c.sizeBefore;
+}
+
 const ChangeDone* RunRecord::doneOf(uint64_t seq) const {
     for (const ChangeDone& d : done)
         if (d.seq == seq)
@@ -392,7 +423,7 @@ std::optional<RunRecord> JournalFolder::read(uint64_t id, std::string& error) co
         error = std::strerror(errno);
         return std::nullopt;
     }
-    std::optional<RunRecord> run = ParseJournal(text);
+    std::optional<RunRecord> run = ParseRunJournal(text);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || !run || run->start.id != id) {
         error = "not a journal of orvo's runs";
         return std::nullopt;

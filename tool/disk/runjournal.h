@@ -69,6 +69,11 @@ struct FileChange {
     std::vector<SpanSum> wrote;     // of the file after, where no kept span lies
 };
 
+// Whether a change read back can be undone as it says: its kept spans and replaced bytes make
+// up the file before, each byte once, and its kept spans and written spans lie within the file
+// after. A journal damaged on the disk may say otherwise.
+bool IsWhole(const FileChange& change);
+
 // The file of change `seq` as the run left it.
 struct ChangeDone {
     uint64_t seq = 0;
@@ -199,5 +204,7 @@ private:
 // The bytes of records and back, for the tests: one record of each kind.
 std::string EncodeChange(const FileChange& change);
 std::optional<FileChange> DecodeChange(std::string_view payload);
+// Every whole record of a journal's bytes; nothing without a whole start.
+std::optional<RunRecord> ParseRunJournal(std::string_view text);
 
 } // namespace orvo

@@ -205,23 +205,6 @@ NewContents ContentsBefore(const FileChange& c, int fd) {
     return contents;
 }
 
-// Whether the runs of the record cover the file before, each byte once.
-bool Covers(const FileChange& c) {
-    std::vector<std::pair<uint64_t, uint64_t>> parts;
-    for (const KeptSpan& k : c.kept)
-        parts.emplace_back(k.before, k.length);
-    for (const ByteSpan& r : c.replaced)
-        parts.emplace_back(r.at, r.bytes.size());
-    std::sort(parts.begin(), parts.end());
-    uint64_t at = 0;
-    for (const auto& [from, length] : parts) {
-        if (from != at)
-            return false;
-        at += length;
-    }
-    return c.before == Presence::Absent || at == c.sizeBefore;
-}
-
 class Undoer {
 public:
     Undoer(const Options& o, const WritePolicy& policy, Console& console, RunJournal& journal)
@@ -364,7 +347,7 @@ void Undoer::change(const FileChange& c) {
     struct stat st;
     if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
         return failed(c.path, kChangedSince);
-    if (!Covers(c))
+    if (!IsWhole(c))
         return failed(c.path, "its record in the journal is not whole; left as it is");
     switch (StateOf(c, left_, fd.get())) {
     case Now::AsBefore:
