@@ -12,6 +12,7 @@
 #include <taglib/tbytevectorstream.h>
 #include <taglib/vorbisfile.h>
 
+#include "tests/tool/audio/containerbytes.h"
 #include "tests/tool/toolfixture.h"
 #include "tool/audio/guard.h"
 #include "tool/runs/tagrun.h"
@@ -113,16 +114,6 @@ QByteArray WithDamagedApeFooter(const QString& ext) {
 
 // ---- Ogg ----
 
-quint32 OggCrc(const QByteArray& page) {
-    quint32 crc = 0;
-    for (const char c : page) {
-        crc ^= quint32(quint8(c)) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc;
-}
-
 QByteArray OggPage(const QList<QByteArray>& packets, quint32 sequence, qint64 granule, char flags) {
     QByteArray lacing, body;
     for (const QByteArray& p : packets) {
@@ -139,7 +130,7 @@ QByteArray OggPage(const QList<QByteArray>& packets, quint32 sequence, qint64 gr
     qToLittleEndian(quint32(0x0a1b2c3d), page.data() + 14);
     qToLittleEndian(sequence, page.data() + 18);
     page += char(lacing.size()) + lacing + body;
-    qToLittleEndian(OggCrc(page), page.data() + 22);
+    qToLittleEndian(OggChecksum(page), page.data() + 22);
     return page;
 }
 
@@ -522,13 +513,7 @@ namespace {
 void SealOggPage(QByteArray& d, qsizetype at, qsizetype size) {
     for (int i = 22; i < 26; ++i)
         d[at + i] = 0;
-    quint32 crc = 0;
-    for (qsizetype i = at; i < at + size; ++i) {
-        crc ^= quint32(uchar(d[i])) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    qToLittleEndian(crc, d.data() + at + 22);
+    qToLittleEndian(OggChecksum(d.mid(at, size)), d.data() + at + 22);
 }
 
 qsizetype PageSize(const QByteArray& d, qsizetype at) {

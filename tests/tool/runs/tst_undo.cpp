@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,68 +248,68 @@ void TestUndo::killedUndoEndsTheSame_data() {
     QTest::newRow("playlist") << QStringList{"--oneplaylist", "--plname", "P", "a.flac", "b.mp3"};
 }
 
+namespace {
+
+// Runs `body` in a child process that stops after disk call `step` in the scratch folder's file
+// system, as a kill there would stop it; false when `body` ended before that step.
+bool StoppedAfter(const Scratch& s, int step, const std::function<void()>& body) {
+    const QString stash = s.path("../" + QFileInfo(s.path()).fileName() + "-stash");
+    QDir().mkpath(stash);
+    const int exit = InChild([&] {
+        FaultyIo io(s.path().toStdString(), stash.toStdString(), Journal::InOrder);
+        io.stopAfter(step);
+        const orvo::ScopedDiskIo use(io);
+        body();
+        return 0;
+    });
+    QDir(stash).removeRecursively();
+    return exit == kStoppedExit;
+}
+
+} // namespace
+
 // The undo stops after each of its calls to the disk in turn, as a kill would stop it; the
 // next undo ends with every file as it was before the run.
 void TestUndo::killedUndoEndsTheSame() {
     QFETCH(QStringList, run);
-    int steps = 1;
-    for (int step = 1; step <= steps; ++step) {
+    for (int step = 1;; ++step) {
         const StateHome state;
         const Scratch s;
         s.add("flac", "a.flac"), s.add("mp3", "b.mp3"), s.add("ogg", "c.ogg");
         s.add("mp3", "1.mp3"), s.add("ogg", "2.ogg");
         const Tree before = TreeOf(s.path());
         QCOMPARE(Run(run).status, 0);
-        const QString stash = s.path("../" + QFileInfo(s.path()).fileName() + "-stash");
-        QDir().mkpath(stash);
-        const int exit = InChild([&] {
-            FaultyIo io(s.path().toStdString(), stash.toStdString(), Journal::InOrder);
-            io.stopAfter(step);
-            const orvo::ScopedDiskIo use(io);
-            Run({"--undo"});
-            return 100 + std::min(io.steps(), 100);
-        });
-        QDir(stash).removeRecursively();
-        if (exit != kStoppedExit) { // the undo ended before this step: every step is tried
-            QVERIFY2(exit > 100, qPrintable(QString::number(exit)));
-            steps = 0;
-        }
+        const bool stopped = StoppedAfter(s, step, [] { Run({"--undo"}); });
         Run({"--undo"});
-        QVERIFY2(Differences(before, TreeOf(s.path())).isEmpty(),
-                 qPrintable(
-                     QString("step %1: %2").arg(step).arg(Differences(before, TreeOf(s.path())))));
-        if (steps != 0)
-            steps = step + 1;
+        const QString wrong = Differences(before, TreeOf(s.path()));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString("step %1: %2").arg(step).arg(wrong)));
+        if (!stopped) { // the undo ended before this step: every step was tried
+            QVERIFY2(step > 3, "the undo was never stopped between its disk calls");
+            break;
+        }
     }
 }
 
 // A tag run killed after each of its calls: the next undo leaves every file as it was (what the
 // killed run left half done is finished first, then taken back).
 void TestUndo::killedTagRunIsUndone() {
-    int steps = 1;
-    for (int step = 1; step <= steps; ++step) {
+    for (int step = 1;; ++step) {
         const StateHome state;
         const Scratch s;
         s.add("flac", "a.flac"), s.add("mp3", "b.mp3");
         AddLongMp3(s, "long.mp3", 500);
         const Tree before = TreeOf(s.path());
-        const QString stash = s.path("../" + QFileInfo(s.path()).fileName() + "-stash");
-        QDir().mkpath(stash);
-        const int exit = InChild([&] {
-            FaultyIo io(s.path().toStdString(), stash.toStdString(), Journal::InOrder);
-            io.stopAfter(step);
-            const orvo::ScopedDiskIo use(io);
+        const bool stopped = StoppedAfter(s, step, [] {
             SetInMemoryLimit(64 * 1024);
             Run({"--album", "Killed", "a.flac", "b.mp3", "long.mp3"});
-            return 100;
         });
-        QDir(stash).removeRecursively();
-        const bool ended = exit != kStoppedExit;
         Run({"--undo"});
-        QVERIFY2(Differences(before, TreeOf(s.path())).isEmpty(),
-                 qPrintable(
-                     QString("step %1: %2").arg(step).arg(Differences(before, TreeOf(s.path())))));
-        steps = ended ? 0 : step + 1;
+        const QString wrong = Differences(before, TreeOf(s.path()));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QString("step %1: %2").arg(step).arg(wrong)));
+        if (!stopped) {
+            QVERIFY2(step > 3, "the run was never stopped between its disk calls");
+            break;
+        }
     }
 }
 
