@@ -315,7 +315,8 @@ void TestContainers::keepsEveryContainerWhole_data() {
                             << noFreeFields << "" << QByteArray();
 }
 
-// Every operation in turn, in memory and through pieces; after each, the same packets.
+// Every operation in turn, in memory and through pieces; after each, the same packets, and an
+// undo that gives back the bytes before.
 void TestContainers::keepsEveryContainerWhole() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
@@ -360,6 +361,12 @@ void TestContainers::keepsEveryContainerWhole() {
             const Sound now = ReadSound(kind, ReadAll(f), fields, bytes.size());
             QVERIFY2(now.ok, op.name);
             QVERIFY2(now.packets == built.packets, op.name);
+            // The change can be taken back byte for byte, and made again the same.
+            const QByteArray after = ReadAll(f);
+            QVERIFY2(Run({"--undo"}).status == 0, op.name);
+            QVERIFY2(ReadAll(f) == before, op.name);
+            QVERIFY2(Run(QStringList(op.args) << f).status == 0, op.name);
+            QVERIFY2(ReadAll(f) == after, op.name);
         }
         QCOMPARE(TagField(f, "TITLE"), QString());
     }
