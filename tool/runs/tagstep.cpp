@@ -19,6 +19,7 @@
 #include "tool/contents/mappedfile.h"
 #include "tool/contents/piecestream.h"
 #include "tool/tags/audiofile.h"
+#include "tool/tags/keptframes.h"
 #include "tool/tags/tagdiff.h"
 
 namespace orvo {
@@ -96,6 +97,38 @@ bool AudioIntactInPieces(AudioLayout layout, Bytes original, const PieceStream& 
             return false;
         }
     return true;
+}
+
+ReadBytes ReaderOf(Bytes data) {
+    return [data](uint64_t offset, uint64_t length) {
+        if (offset >= data.size())
+            return std::string();
+        const size_t n = size_t(std::min<uint64_t>(length, data.size() - offset));
+        return std::string(reinterpret_cast<const char*>(data.data()) + offset, n);
+    };
+}
+
+ReadBytes ReaderOf(const PieceStream& pieces) {
+    return [&pieces](uint64_t offset, uint64_t length) {
+        const TagLib::ByteVector got = pieces.read(offset, length);
+        return std::string(got.data(), got.size());
+    };
+}
+
+// Every frame of the old ID3v2 tag that the change does not name must lie in the new tag as it
+// was, whatever TagLib made of the tag; else the file is left as it is.
+bool FramesKept(const TagRequest& request, AudioLayout layout, const ReadBytes& before,
+                const ReadBytes& after, FileReport& r) {
+    if (request.edit != TagEdit::SetFields)
+        return true; // a removal takes the whole tag
+    const std::optional<Id3v2Frames> old = FindId3v2Frames(layout, before);
+    if (!old)
+        return true;
+    const std::optional<std::string> lost =
+        LostId3v2Frame(*old, FindId3v2Frames(layout, after), NamedKeys(request.change));
+    if (lost)
+        r.error = kFrameNotKept + *lost;
+    return !lost;
 }
 
 // The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
@@ -181,7 +214,9 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
     if (before.size() >= policy_.alignFrom)
         AlignLeadingTag(before, after, policy_.block);
     r.changed = after != before;
-    if (!r.changed || !AudioIntactInBytes(audio->layout(), BytesOf(before), BytesOf(after), r))
+    if (!r.changed || !AudioIntactInBytes(audio->layout(), BytesOf(before), BytesOf(after), r) ||
+        !FramesKept(request_, audio->layout(), ReaderOf(BytesOf(before)), ReaderOf(BytesOf(after)),
+                    r))
         return;
     if (request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
@@ -234,6 +269,7 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     bool keep = layout == AudioLayout::Ogg
                     ? AudioIntactInBytes(layout, original.bytes(), BytesOf(pieces.contents()), r)
                     : AudioIntactInPieces(layout, original.bytes(), pieces, r);
+    keep = keep && FramesKept(request_, layout, ReaderOf(original.bytes()), ReaderOf(pieces), r);
     if (keep && request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
     } else if (keep) {
