@@ -27,6 +27,7 @@ QObject* MakeReplacingTest();
 QObject* MakeRenameJournalTest();
 QObject* MakeNonRegularInputTest();
 QObject* MakeMp4AtomTest();
+QObject* MakeKeptFrameTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
              MakeFormatTest,        MakeAudioGuardTest,      MakePieceTest,
              MakeDiskFaultTest,     MakeRecoveryTest,        MakeReplacingTest,
              MakeRenameJournalTest, MakeNonRegularInputTest, MakeMp4AtomTest,
+             MakeKeptFrameTest,
          })
         tests.emplace_back(make());
     int failed = 0;

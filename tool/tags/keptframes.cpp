@@ -174,6 +174,34 @@ std::string IdIn(const std::string& id, int version) {
     return version == 3 && id == "TMCL" ? "IPLS" : id;
 }
 
+// Whether a frame can go into a tag of `version` as the file held it: into one of its own
+// version always; into another when that version has it under the same id and any text in it is
+// in an encoding both versions know (Latin-1, UTF-16 with a byte order mark).
+bool Portable(const Id3v2Frame& frame, int from, int version) {
+    if (from == version)
+        return true;
+    if (IdIn(frame.id, version) != frame.id)
+        return false;
+    return !HoldsText(frame.id) || frame.content[0] == '\0' || frame.content[0] == '\1';
+}
+
+// The ids whose frames the options do not name all go back as the file held them; frames of
+// other ids are left to TagLib's conversion.
+std::set<std::string> IdsPutBack(const Id3v2Frames& raw, const std::vector<bool>& rawNamed,
+                                 int version) {
+    std::set<std::string> all, converted;
+    for (size_t i = 0; i < raw.frames.size(); ++i) {
+        if (rawNamed[i] || raw.frames[i].content.empty())
+            continue;
+        all.insert(raw.frames[i].id);
+        if (!Portable(raw.frames[i], raw.version, version))
+            converted.insert(raw.frames[i].id);
+    }
+    for (const std::string& id : converted)
+        all.erase(id);
+    return all;
+}
+
 } // namespace
 
 std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, const ReadBytes& read) {
@@ -214,8 +242,10 @@ void TakeRawFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw,
     TagLib::ID3v2::FrameFactory::instance()->rebuildAggregateFrames(&tag);
 }
 
-void PutBackUnnamedFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw,
+void PutBackUnnamedFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw, int version,
                           const std::set<std::string>& named) {
+    if (raw.version < 3)
+        return; // TagLib converted every frame of ID3v2.2 as it read it
     std::vector<Id3v2Frame> now;
     const std::vector<TagLib::ID3v2::Frame*> frames = FramesOf(tag);
     for (TagLib::ID3v2::Frame* frame : frames)
@@ -223,10 +253,12 @@ void PutBackUnnamedFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw,
                        ContentOf(frame), false});
     const std::vector<bool> rawNamed = NamedFrames(raw.frames, raw.frames, named);
     const std::vector<bool> nowNamed = NamedFrames(now, raw.frames, named);
-    std::vector<TagLib::ID3v2::Frame*> kept; // the frames the change may have set
+    const std::set<std::string> back = IdsPutBack(raw, rawNamed, version);
+    std::vector<TagLib::ID3v2::Frame*> kept; // set by the change, or converted by TagLib
     for (size_t i = 0; i < frames.size(); ++i) {
-        tag.removeFrame(frames[i], !nowNamed[i]);
-        if (nowNamed[i])
+        const bool replaced = !nowNamed[i] && (raw.version == version || back.count(now[i].id));
+        tag.removeFrame(frames[i], replaced);
+        if (!replaced)
             kept.push_back(frames[i]);
     }
     const auto firstNamed = std::find(rawNamed.begin(), rawNamed.end(), true) - rawNamed.begin();
@@ -234,9 +266,10 @@ void PutBackUnnamedFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw,
         if (i == size_t(firstNamed))
             for (TagLib::ID3v2::Frame* frame : kept)
                 tag.addFrame(frame);
-        if (i < raw.frames.size() && !rawNamed[i] && !raw.frames[i].content.empty())
-            tag.addFrame(raw.frames[i].packed ? MakeFrame(raw.frames[i], TagLib::ID3v2::Header())
-                                              : new RawFrame(raw.frames[i]));
+        if (i == raw.frames.size() || rawNamed[i] || !back.count(raw.frames[i].id))
+            continue;
+        tag.addFrame(raw.frames[i].packed ? MakeFrame(raw.frames[i], TagLib::ID3v2::Header())
+                                          : new RawFrame(raw.frames[i]));
     }
 }
 

@@ -47,9 +47,11 @@ bool FrameNamed(std::string_view id, std::string_view content, const std::set<st
 void TakeRawFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw,
                    std::vector<std::string>& notes);
 
-// Before a tag of `raw`'s version is written: every frame that `named` does not cover goes
-// back as the file held it, in its place, in place of what TagLib made of it.
-void PutBackUnnamedFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw,
+// Before the tag is written as ID3v2.`version`: every frame that `named` does not cover goes
+// back as the file held it, in its place, in place of what TagLib made of it. Written as
+// another version, a frame that version has under another id or whose text it cannot hold as
+// it is is left to TagLib's conversion.
+void PutBackUnnamedFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw, int version,
                           const std::set<std::string>& named);
 
 // The id of the first frame of `before` that `named` does not cover and `after` lacks. A frame

@@ -249,8 +249,8 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
     const bool converts = had != 0 && had != version;
     if (!changed && !(converts && c.oldType))
         return true; // every field is as asked: the file stays as it is
-    if (id3v2 && WrittenId3v2Version(file, int(version)) == raw->version)
-        PutBackUnnamedFrames(*id3v2, *raw, NamedKeys(c));
+    if (id3v2)
+        PutBackUnnamedFrames(*id3v2, *raw, WrittenId3v2Version(file, int(version)), NamedKeys(c));
     notes.lines.insert(notes.lines.end(), dropped.begin(), dropped.end());
     if (!FormatOf(file).save(file, version)) {
         error = "the new tags could not be put into the file";

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a write keeps of an old ID3v2 tag built byte by byte as other programs leave them (a frame
+// of no data, an extended header, unsynchronisation, frames TagLib rewrites in its own way):
+// every frame the options do not name comes through with its data, or the file is left as it
+// is and the frame named; a removal leaves no frame.
+#include <QTest>
+
+#include <QtEndian>
+
+#include "tests/tool/toolfixture.h"
+
+using namespace orvotest;
+
+namespace {
+
+struct Frame {
+    QByteArray id;
+    QByteArray content; // as a reader gets it: flags undone
+};
+using Frames = QList<Frame>;
+
+QByteArray Be32(quint32 n) {
+    QByteArray b(4, '\0');
+    qToBigEndian(n, b.data());
+    return b;
+}
+
+QByteArray Synchsafe(quint32 n) {
+    return QByteArray(1, char(n >> 21 & 0x7f)) + char(n >> 14 & 0x7f) + char(n >> 7 & 0x7f) +
+           char(n & 0x7f);
+}
+
+// A frame as a tag of `version` stores it; `stored` in place of the content when given.
+QByteArray Stored(int version, const Frame& f, quint16 flags = 0, const QByteArray& stored = {}) {
+    const QByteArray data = stored.isNull() ? f.content : stored;
+    QByteArray flagBytes(2, '\0');
+    qToBigEndian(flags, flagBytes.data());
+    return f.id + (version == 4 ? Synchsafe(quint32(data.size())) : Be32(quint32(data.size()))) +
+           flagBytes + data;
+}
+
+QByteArray Tag(int version, char flags, const QByteArray& body) {
+    const QByteArray padded = body + QByteArray(64, '\0');
+    return QByteArray("ID3") + char(version) + '\0' + flags + Synchsafe(quint32(padded.size())) +
+           padded;
+}
+
+QByteArray Latin1Text(const char* text) {
+    return QByteArray(1, '\0') + text;
+}
+
+// The frames every case holds around its own: text, a picture of a few KB, a rating.
+Frames Usual() {
+    QByteArray picture = QByteArray("\0image/png\0\3\0", 13);
+    for (int i = 0; i < 3000; ++i)
+        picture += char(i * 7);
+    return {{"TPE1", Latin1Text("Old")},
+            {"TIT2", Latin1Text("Title")},
+            {"TALB", QByteArray("\1\xff\xfe"
+                                "A\0l\0b\0u\0m\0",
+                                13)},
+            {"TRCK", Latin1Text("3/12")},
+            {"TPOS", Latin1Text("1/2")},
+            {"APIC", picture},
+            {"POPM", QByteArray("someone@example.org\0\xc4\0\0\0\7", 25)}};
+}
+
+QByteArray StoredAll(int version, const Frames& frames) {
+    QByteArray body;
+    for (const Frame& f : frames)
+        body += Stored(version, f);
+    return body;
+}
+
+// The frames of a tag as TagLib writes it (no unsynchronisation, no extended header).
+Frames WrittenFrames(const QByteArray& file, int& version) {
+    Frames frames;
+    version = file.startsWith("ID3") ? file[3] : 0;
+    if (!version)
+        return frames;
+    const auto* p = reinterpret_cast<const uchar*>(file.constData());
+    const auto size7 = [p](int at) {
+        return p[at] << 21 | p[at + 1] << 14 | p[at + 2] << 7 | p[at + 3];
+    };
+    const int end = 10 + size7(6);
+    for (int at = 10; at + 10 <= end && file[at] != '\0';) {
+        const int n = version == 4 ? size7(at + 4) : int(qFromBigEndian<quint32>(p + at + 4));
+        frames.append({file.mid(at, 4), file.mid(at + 10, n)});
+        at += 10 + n;
+    }
+    return frames;
+}
+
+QString Ids(const Frames& frames) {
+    QStringList ids;
+    for (const Frame& f : frames)
+        ids << QString::fromLatin1(f.id);
+    return ids.join(' ');
+}
+
+// Every frame of `old` but those of `named` lies in `now`, whole; in a tag written as another
+// version, a frame of text may be encoded anew.
+void VerifyKept(const Frames& old, const QStringList& named, Frames now, bool converted) {
+    for (const Frame& f : old) {
+        if (named.contains(QString::fromLatin1(f.id)))
+            continue;
+        const bool text = f.id.startsWith('T') || f.id == "APIC" || f.id == "USLT";
+        const auto found = std::find_if(now.begin(), now.end(), [&](const Frame& n) {
+            return n.id == f.id && ((converted && text) || n.content == f.content);
+        });
+        QVERIFY2(found != now.end(), qPrintable(f.id + " missing from " + Ids(now)));
+        now.erase(found);
+    }
+}
+
+struct Operation {
+    QStringList args;
+    QStringList named; // the frames the options speak to
+};
+
+const std::map<QString, Operation>& Operations() {
+    static const std::map<QString, Operation> ops = {
+        {"new field", {{"--genre", "Rock"}, {"TCON"}}},
+        {"changed field", {{"--artist", "New"}, {"TPE1"}}},
+        {"free field", {{"-t", "MOOD=calm"}, {}}},
+        {"old tag type", {{"--oldtype", "--title", "Other"}, {"TIT2"}}},
+        {"remove", {{"--remove"}, {}}},
+        {"remove ID3v2", {{"--removeid3v2"}, {}}},
+    };
+    return ops;
+}
+
+} // namespace
+
+class TestKeptFrames : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyOldFrameComesThrough_data();
+    void everyOldFrameComesThrough();
+};
+
+void TestKeptFrames::everyOldFrameComesThrough_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<Frames>("frames");   // as a reader must see them
+    QTest::addColumn<QString>("dropped"); // a frame of no data, left out and reported
+    QTest::addColumn<QString>("refused"); // a frame that cannot be kept: the file stays
+
+    struct Case {
+        QByteArray name;
+        int version;
+        QByteArray tag;
+        Frames frames;
+        QString dropped, refused;
+    };
+    std::vector<Case> cases;
+    for (int v : {3, 4}) {
+        const QByteArray name = "ID3v2." + QByteArray::number(v);
+        // TagLib stops at the frame of no data and would drop all that follows.
+        Frames frames = Usual();
+        QByteArray body =
+            Stored(v, frames[0]) + Stored(v, {"MCDI", {}}) + StoredAll(v, frames.mid(1));
+        cases.push_back({name + ", a frame of no data before the others",
+                         v,
+                         Tag(v, 0, body),
+                         frames,
+                         "MCDI",
+                         {}});
+        body = StoredAll(v, frames) + Stored(v, {"PRIV", {}});
+        cases.push_back({name + ", an empty PRIV last", v, Tag(v, 0, body), frames, "PRIV", {}});
+        // TagLib reads an ID3v2.3 extended header's size as ID3v2.4 has it, and finds no frame.
+        const QByteArray extended =
+            v == 3 ? Be32(6) + QByteArray(6, '\0') : Synchsafe(6) + QByteArray("\1\0", 2);
+        cases.push_back({name + ", an extended header",
+                         v,
+                         Tag(v, 0x40, extended + StoredAll(v, frames)),
+                         frames,
+                         {},
+                         {}});
+        // TagLib writes a PRIV without data with its owner as data, and leaves out an empty USLT.
+        Frames odd = frames;
+        odd.append({"PRIV", QByteArray("owner.example\0", 14)});
+        odd.append({"USLT", QByteArray("\0eng\0", 5)});
+        odd.append({"TXXX", QByteArray("\0Source\0somewhere", 17)});
+        odd.append({"COMM", QByteArray("\0engSource\0second", 17)});
+        cases.push_back(
+            {name + ", frames TagLib rewrites", v, Tag(v, 0, StoredAll(v, odd)), odd, {}, {}});
+        // A frame holding 0xFF followed by a zero, and a synchronisation pattern.
+        Frames synced = frames;
+        synced.append({"PRIV", QByteArray("sync\0\xff\x00\xff\xe0", 9)});
+        if (v == 3) {
+            const QByteArray whole = StoredAll(v, synced);
+            QByteArray unsynced;
+            for (int i = 0; i < whole.size(); ++i) {
+                unsynced += whole[i];
+                if (uchar(whole[i]) == 0xff &&
+                    (i + 1 == whole.size() || whole[i + 1] == '\0' || uchar(whole[i + 1]) >= 0xe0))
+                    unsynced += '\0';
+            }
+            cases.push_back(
+                {name + ", unsynchronised", v, Tag(v, char(0x80), unsynced), synced, {}, {}});
+        } else {
+            // Per frame: unsynchronisation and a data length indicator.
+            body = StoredAll(v, frames) +
+                   Stored(v, synced.back(), 0x0003,
+                          Synchsafe(9) + QByteArray("sync\0\xff\0\0\xff\0\xe0", 11));
+            cases.push_back({name + ", a frame unsynchronised with its length",
+                             v,
+                             Tag(v, 0, body),
+                             synced,
+                             {},
+                             {}});
+        }
+        // A compressed frame cannot be written back with its flags.
+        body = StoredAll(v, frames) + Stored(v, {"TXXX", {}}, v == 3 ? 0x0080 : 0x0009,
+                                             QByteArray("\0\0\0\x10xxxxzlib data", 17));
+        Frames packed = frames;
+        packed.append({"TXXX", QByteArray("\0\0\0\x10xxxxzlib data", 17)});
+        cases.push_back({name + ", a compressed frame", v, Tag(v, 0, body), packed, {}, "TXXX"});
+    }
+    for (const Case& c : cases)
+        for (const auto& [op, operation] : Operations())
+            QTest::newRow((c.name + ": " + op.toLatin1()).constData())
+                << c.version << c.tag << c.frames << c.dropped << c.refused;
+}
+
+void TestKeptFrames::everyOldFrameComesThrough() {
+    QFETCH(int, version);
+    QFETCH(QByteArray, tag);
+    QFETCH(Frames, frames);
+    QFETCH(QString, dropped);
+    QFETCH(QString, refused);
+    const QString op = QString(QTest::currentDataTag()).section(": ", 1);
+    const Operation& operation = Operations().at(op);
+    const bool removes = op.startsWith("remove");
+    const QByteArray audio = ReadAll(FixturePath("tone.mp3"));
+    for (const long long limit : {1LL << 20, 0LL}) { // in memory and through pieces
+        Scratch s;
+        s.write("a.mp3", tag + audio);
+        SetInMemoryLimit(limit);
+        const RunResult r = Run(QStringList(operation.args) << s.path("a.mp3"));
+        SetInMemoryLimit(1LL << 20);
+        const QByteArray after = ReadAll(s.path("a.mp3"));
+        QVERIFY2(after.endsWith(audio), "the audio came through");
+        if (!refused.isEmpty() && !removes) {
+            QCOMPARE(r.status, 1);
+            QVERIFY2(QString::fromStdString(r.err).contains(
+                         "a frame of the old tag could not be kept: " + refused),
+                     r.err.c_str());
+            QCOMPARE(after, tag + audio);
+            continue;
+        }
+        QVERIFY2(r.status == 0, r.err.c_str());
+        int written = 0;
+        const Frames now = WrittenFrames(after, written);
+        if (removes) {
+            QCOMPARE(after, audio);
+            continue;
+        }
+        QCOMPARE(written, op == "old tag type" ? 3 : version);
+        if (!dropped.isEmpty())
+            QVERIFY2(QString::fromStdString(r.out).contains("an empty " + dropped + " frame"),
+                     r.out.c_str());
+        VerifyKept(frames, operation.named, now, written != version);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+QObject* MakeKeptFrameTest() {
+    return new TestKeptFrames;
+}
+
+#include "tst_keptframes.moc"
