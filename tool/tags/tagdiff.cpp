@@ -190,6 +190,11 @@ bool Id3v1DiffersOnlyInTold(std::string_view before, std::string_view after,
     return comment && track;
 }
 
+// "ID3v1 tag", "WAV tag": a kind that names a format is one already.
+std::string TagOf(const std::string& kind) {
+    return kind.ends_with(" tag") ? kind : kind + " tag";
+}
+
 } // namespace
 
 void NoteTagChanges(const std::vector<TagFields>& before, const std::vector<TagFields>& after,
@@ -200,18 +205,18 @@ void NoteTagChanges(const std::vector<TagFields>& before, const std::vector<TagF
             return SameKind(t.kind, old.kind);
         });
         if (now == after.end()) {
-            found.push_back(old.kind + " tag removed");
+            found.push_back(TagOf(old.kind) + " removed");
             continue;
         }
         if (now->kind != old.kind)
-            found.push_back(old.kind + " tag written as " + now->kind);
+            found.push_back(TagOf(old.kind) + " written as " + now->kind);
         NoteFieldChanges(old.fields, now->fields, told, found);
     }
     // A new tag holds the fields asked for and those of the file's other tags.
     for (const TagFields& now : after)
         if (std::none_of(before.begin(), before.end(),
                          [&now](const TagFields& t) { return SameKind(t.kind, now.kind); }))
-            found.push_back(now.kind + " tag added");
+            found.push_back(TagOf(now.kind) + " added");
     // A field that changed alike in several tags is told once.
     for (std::string& line : found)
         if (std::find(notes.begin(), notes.end(), line) == notes.end())

@@ -7,6 +7,9 @@
 
 #include <QtEndian>
 
+#include <taglib/apetag.h>
+#include <taglib/id3v1tag.h>
+
 #include "tests/tool/toolfixture.h"
 
 using namespace orvotest;
@@ -130,6 +133,51 @@ const std::map<QString, Operation>& Operations() {
     return ops;
 }
 
+QByteArray Le32(quint32 n) {
+    QByteArray b(4, '\0');
+    qToLittleEndian(n, b.data());
+    return b;
+}
+
+QByteArray FromTag(const TagLib::ByteVector& v) {
+    return QByteArray(v.data(), int(v.size()));
+}
+
+// A chunk of odd length is followed by a byte of padding.
+QByteArray Pad(const QByteArray& chunk) {
+    return QByteArray(chunk.size() % 2, '\0');
+}
+
+// A WAV file of a second of silence with `chunks` after its sound.
+QByteArray Wav(const QByteArray& chunks) {
+    const QByteArray body = QByteArray("WAVE") + "fmt " + Le32(16) +
+                            QByteArray("\1\0\1\0\x40\x1f\0\0\x80\x3e\0\0\2\0\x10\0", 16) + "data" +
+                            Le32(16000) + QByteArray(16000, '\x11') + chunks;
+    return "RIFF" + Le32(quint32(body.size())) + body;
+}
+
+// An AIFF file likewise.
+QByteArray Aiff(const QByteArray& chunks) {
+    const QByteArray comm("\0\1\0\0\x1f\x40\0\x10\x40\x0b\xfa\0\0\0\0\0\0\0", 18);
+    const QByteArray body = QByteArray("AIFF") + "COMM" + Be32(18) + comm + "SSND" +
+                            Be32(8 + 16000) + QByteArray(8, '\0') + QByteArray(16000, '\x11') +
+                            chunks;
+    return "FORM" + Be32(quint32(body.size())) + body;
+}
+
+QByteArray ApeTag() {
+    TagLib::APE::Tag tag;
+    tag.setTitle("Old");
+    tag.addValue("MOOD", "calm");
+    return FromTag(tag.render());
+}
+
+QByteArray Id3v1Tag() {
+    TagLib::ID3v1::Tag tag;
+    tag.setTitle("Old");
+    return FromTag(tag.render());
+}
+
 } // namespace
 
 class TestKeptFrames : public QObject {
@@ -138,6 +186,9 @@ class TestKeptFrames : public QObject {
 private slots:
     void everyOldFrameComesThrough_data();
     void everyOldFrameComesThrough();
+    void removingLeavesNoTag_data();
+    void removingLeavesNoTag();
+    void aNewTagIsNamedOnce();
 };
 
 void TestKeptFrames::everyOldFrameComesThrough_data() {
@@ -266,6 +317,57 @@ void TestKeptFrames::everyOldFrameComesThrough() {
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TestKeptFrames::removingLeavesNoTag_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray id3 = Tag(4, 0, StoredAll(4, Usual()));
+    const QByteArray info =
+        QByteArray("LIST") + Le32(16) + "INFOINAM" + Le32(4) + QByteArray("Old\0", 4);
+    QTest::newRow("WAV: pictures and ratings go with the tag")
+        << "a.wav" << Wav(info + "id3 " + Le32(quint32(id3.size())) + id3 + Pad(id3))
+        << QStringList{"--remove"} << Wav({});
+    QTest::newRow("AIFF: pictures and ratings go with the tag")
+        << "a.aiff" << Aiff("ID3 " + Be32(quint32(id3.size())) + id3 + Pad(id3))
+        << QStringList{"--remove"} << Aiff({});
+    const QByteArray ape = ReadAll(FixturePath("tone.ape"));
+    QTest::newRow("Monkey's Audio: an ID3v2 tag in front")
+        << "a.ape" << id3 + ape + ApeTag() << QStringList{"--remove"} << ape;
+    QTest::newRow("Monkey's Audio: only the ID3v2 tag in front")
+        << "a.ape" << id3 + ape + ApeTag() << QStringList{"--removeid3v2"} << ape + ApeTag();
+    const QByteArray wv = ReadAll(FixturePath("tone.wv"));
+    QTest::newRow("WavPack: an ID3v1 tag before the APEv2 tag")
+        << "a.wv" << wv + Id3v1Tag() + ApeTag() << QStringList{"--remove"} << wv;
+    QTest::newRow("WavPack: an ID3v1 tag after the APEv2 tag")
+        << "a.wv" << wv + ApeTag() + Id3v1Tag() << QStringList{"--remove"} << wv;
+}
+
+void TestKeptFrames::removingLeavesNoTag() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, after);
+    for (const long long limit : {1LL << 20, 0LL}) { // in memory and through pieces
+        Scratch s;
+        s.write(name, file);
+        SetInMemoryLimit(limit);
+        const RunResult r = Run(QStringList(args) << s.path(name));
+        SetInMemoryLimit(1LL << 20);
+        QVERIFY2(r.status == 0, r.err.c_str());
+        QCOMPARE(ReadAll(s.path(name)).toHex(), after.toHex());
+    }
+}
+
+// The report names a tag kind that names a format ("AIFF tag") as it is.
+void TestKeptFrames::aNewTagIsNamedOnce() {
+    Scratch s;
+    s.write("a.aiff", Aiff({}));
+    const RunResult r = Run({"--artist", "New", s.path("a.aiff")});
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QVERIFY2(QString::fromStdString(r.out).contains("\n  AIFF tag added\n"), r.out.c_str());
 }
 
 QObject* MakeKeptFrameTest() {
