@@ -20,6 +20,7 @@
 #include "tool/contents/piecestream.h"
 #include "tool/tags/audiofile.h"
 #include "tool/tags/keptframes.h"
+#include "tool/tags/keptitems.h"
 #include "tool/tags/tagdiff.h"
 
 namespace orvo {
@@ -115,20 +116,25 @@ ReadBytes ReaderOf(const PieceStream& pieces) {
     };
 }
 
-// Every frame of the old ID3v2 tag that the change does not name must lie in the new tag as it
-// was, whatever TagLib made of the tag; else the file is left as it is.
+// Every frame of the old ID3v2 tag and every item of the old Vorbis comment or APE tag that the
+// change does not name must lie in the new tag as it was, whatever TagLib made of the tag; else
+// the file is left as it is.
 bool FramesKept(const TagRequest& request, AudioLayout layout, const ReadBytes& before,
-                const ReadBytes& after, FileReport& r) {
+                uint64_t beforeSize, const ReadBytes& after, uint64_t afterSize, FileReport& r) {
     if (request.edit != TagEdit::SetFields)
         return true; // a removal takes the whole tag
-    const std::optional<Id3v2Frames> old = FindId3v2Frames(layout, before);
-    if (!old)
-        return true;
-    const std::optional<std::string> lost =
-        LostId3v2Frame(*old, FindId3v2Frames(layout, after), NamedKeys(request.change));
-    if (lost)
-        r.error = kFrameNotKept + *lost;
-    return !lost;
+    const std::set<std::string> named = NamedKeys(request.change);
+    if (const std::optional<Id3v2Frames> old = FindId3v2Frames(layout, before))
+        if (const auto lost = LostId3v2Frame(*old, FindId3v2Frames(layout, after), named)) {
+            r.error = kFrameNotKept + *lost;
+            return false;
+        }
+    if (const auto old = FindTagItems(layout, before, beforeSize))
+        if (const auto lost = LostTagItem(*old, FindTagItems(layout, after, afterSize), named)) {
+            r.error = kItemNotKept + *lost;
+            return false;
+        }
+    return true;
 }
 
 // The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
@@ -215,8 +221,8 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
         AlignLeadingTag(before, after, policy_.block);
     r.changed = after != before;
     if (!r.changed || !AudioIntactInBytes(audio->layout(), BytesOf(before), BytesOf(after), r) ||
-        !FramesKept(request_, audio->layout(), ReaderOf(BytesOf(before)), ReaderOf(BytesOf(after)),
-                    r))
+        !FramesKept(request_, audio->layout(), ReaderOf(BytesOf(before)), before.size(),
+                    ReaderOf(BytesOf(after)), after.size(), r))
         return;
     if (request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
@@ -269,7 +275,8 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     bool keep = layout == AudioLayout::Ogg
                     ? AudioIntactInBytes(layout, original.bytes(), BytesOf(pieces.contents()), r)
                     : AudioIntactInPieces(layout, original.bytes(), pieces, r);
-    keep = keep && FramesKept(request_, layout, ReaderOf(original.bytes()), ReaderOf(pieces), r);
+    keep = keep && FramesKept(request_, layout, ReaderOf(original.bytes()), original.bytes().size(),
+                              ReaderOf(pieces), pieces.size(), r);
     if (keep && request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
     } else if (keep) {

@@ -9,6 +9,7 @@
 #include "tool/tags/formats.h"
 #include "tool/tags/id3v2.h"
 #include "tool/tags/keptframes.h"
+#include "tool/tags/keptitems.h"
 #include "tool/tags/tagkinds.h"
 #include "tool/tags/tagtext.h"
 
@@ -251,6 +252,9 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
         return true; // every field is as asked: the file stays as it is
     if (id3v2)
         PutBackUnnamedFrames(*id3v2, *raw, WrittenId3v2Version(file, int(version)), NamedKeys(c));
+    auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(found.main);
+    if (const auto items = xiph ? FindTagItems(file) : std::nullopt)
+        PutBackVorbisItems(*xiph, *items, NamedKeys(c));
     notes.lines.insert(notes.lines.end(), dropped.begin(), dropped.end());
     if (!FormatOf(file).save(file, version)) {
         error = "the new tags could not be put into the file";

@@ -8,7 +8,10 @@
 #include <QtEndian>
 
 #include <taglib/apetag.h>
+#include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
 
 #include "tests/tool/toolfixture.h"
 
@@ -125,7 +128,7 @@ const std::map<QString, Operation>& Operations() {
     static const std::map<QString, Operation> ops = {
         {"new field", {{"--genre", "Rock"}, {"TCON"}}},
         {"changed field", {{"--artist", "New"}, {"TPE1"}}},
-        {"free field", {{"-t", "MOOD=calm"}, {}}},
+        {"free field", {{"-t", "STYLE=calm"}, {}}},
         {"old tag type", {{"--oldtype", "--title", "Other"}, {"TIT2"}}},
         {"remove", {{"--remove"}, {}}},
         {"remove ID3v2", {{"--removeid3v2"}, {}}},
@@ -178,6 +181,86 @@ QByteArray Id3v1Tag() {
     return FromTag(tag.render());
 }
 
+// The checksum of every Ogg page, anew after bytes of a page changed.
+QByteArray WithOggChecksums(QByteArray file) {
+    for (int at = 0; file.mid(at, 4) == "OggS";) {
+        const auto* p = reinterpret_cast<const uchar*>(file.constData()) + at;
+        int size = 27 + p[26];
+        for (int i = 0; i < p[26]; ++i)
+            size += p[27 + i];
+        file.replace(at + 22, 4, QByteArray(4, '\0'));
+        quint32 crc = 0;
+        for (const char c : file.mid(at, size)) {
+            crc ^= quint32(uchar(c)) << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x80000000 ? (crc << 1) ^ 0x04c11db7 : crc << 1;
+        }
+        file.replace(at + 22, 4, Le32(crc));
+        at += size;
+    }
+    return file;
+}
+
+// An item as a Vorbis comment or an APE tag holds it.
+struct Item {
+    QByteArray key;
+    QByteArray value;
+};
+using Items = QList<Item>;
+
+// A Vorbis comment that TagLib cannot write so: a key in small letters with no value, and a
+// legacy COVERART picture. TagLib writes stand-ins of the same length, then they are put in.
+QByteArray VorbisFile(const QString& ext, const Scratch& s, Items& items) {
+    const QByteArray cover = QByteArray("\x89PNG\r\n\x1a\n picture").toBase64();
+    items = {{"ARTIST", "Old"},
+             {"TITLE", "Title"},
+             {"REPLAYGAIN_TRACK_GAIN", "-6.50 dB"},
+             {"empty", ""},
+             {"COVERART", cover}};
+    const QString path = s.add(ext, "v." + ext);
+    const QByteArray local = path.toLocal8Bit();
+    auto fill = [&cover](TagLib::Ogg::XiphComment* c) {
+        c->addField("ARTIST", "Old");
+        c->addField("TITLE", "Title");
+        c->addField("REPLAYGAIN_TRACK_GAIN", "-6.50 dB");
+        c->addField("EMPT", "Y");
+        c->addField("COVERARX", TagLib::String(cover.constData()));
+    };
+    if (ext == "flac") {
+        TagLib::FLAC::File f(local.constData());
+        fill(f.xiphComment(true));
+        f.save();
+    } else {
+        TagLib::Ogg::Vorbis::File f(local.constData());
+        fill(f.tag());
+        f.save();
+    }
+    QByteArray bytes = ReadAll(path);
+    bytes.replace("EMPT=Y", "empty=").replace("COVERARX=", "COVERART=");
+    return ext == "ogg" ? WithOggChecksums(bytes) : bytes;
+}
+
+QByteArray ApeItem(const Item& item, quint32 flags = 0) {
+    return Le32(quint32(item.value.size())) + Le32(flags) + item.key + '\0' + item.value;
+}
+
+// An APE tag of footer only, as some taggers write it.
+QByteArray ApeTagOf(const QByteArray& items, int count) {
+    return items + "APETAGEX" + Le32(2000) + Le32(quint32(items.size() + 32)) +
+           Le32(quint32(count)) + QByteArray(12, '\0');
+}
+
+// Whether `file` holds the item as a Vorbis comment (the key in capitals, as TagLib writes it)
+// or an APE tag holds it.
+bool Holds(const QByteArray& file, const Item& item, const QString& ext) {
+    if (ext == "wv") {
+        const int at = int(file.indexOf(item.key + '\0' + item.value));
+        return at >= 8 && file.mid(at - 8, 4) == Le32(quint32(item.value.size()));
+    }
+    const QByteArray entry = item.key.toUpper() + '=' + item.value;
+    return file.contains(Le32(quint32(entry.size())) + entry);
+}
+
 } // namespace
 
 class TestKeptFrames : public QObject {
@@ -189,6 +272,8 @@ private slots:
     void removingLeavesNoTag_data();
     void removingLeavesNoTag();
     void aNewTagIsNamedOnce();
+    void everyOldItemComesThrough_data();
+    void everyOldItemComesThrough();
 };
 
 void TestKeptFrames::everyOldFrameComesThrough_data() {
@@ -368,6 +453,66 @@ void TestKeptFrames::aNewTagIsNamedOnce() {
     const RunResult r = Run({"--artist", "New", s.path("a.aiff")});
     QVERIFY2(r.status == 0, r.err.c_str());
     QVERIFY2(QString::fromStdString(r.out).contains("\n  AIFF tag added\n"), r.out.c_str());
+}
+
+void TestKeptFrames::everyOldItemComesThrough_data() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("refused"); // an item that cannot be kept: the file stays
+    for (const auto& [op, operation] : Operations()) {
+        if (op == "remove ID3v2")
+            continue;
+        QTest::newRow(qPrintable("FLAC: " + op)) << "flac" << QString();
+        QTest::newRow(qPrintable("Ogg Vorbis: " + op)) << "ogg" << QString();
+        QTest::newRow(qPrintable("WavPack: " + op)) << "wv" << QString();
+        QTest::newRow(qPrintable("WavPack, an empty item: " + op)) << "wv"
+                                                                   << "Empty";
+    }
+}
+
+void TestKeptFrames::everyOldItemComesThrough() {
+    QFETCH(QString, ext);
+    QFETCH(QString, refused);
+    const QString op = QString(QTest::currentDataTag()).section(": ", 1);
+    const Operation& operation = Operations().at(op);
+    Scratch s;
+    Items items;
+    QByteArray file;
+    if (ext == "wv") {
+        items = {{"Artist", "Old"},
+                 {"mood", "calm"},
+                 {"Cover Art (Front)", QByteArray("front.png\0\x89PNG\0\xff", 15)}};
+        QByteArray tag;
+        for (const Item& item : items)
+            tag += ApeItem(item, item.key.startsWith("Cover") ? 2 : 0);
+        if (!refused.isEmpty())
+            items.append(Item{"Empty", ""});
+        tag += refused.isEmpty() ? QByteArray() : ApeItem(items.back());
+        file = ReadAll(FixturePath("tone.wv")) + ApeTagOf(tag, int(items.size()));
+    } else {
+        file = VorbisFile(ext, s, items);
+    }
+    for (const long long limit : {1LL << 20, 0LL}) { // in memory and through pieces
+        s.write("a." + ext, file);
+        SetInMemoryLimit(limit);
+        const RunResult r = Run(QStringList(operation.args) << s.path("a." + ext));
+        SetInMemoryLimit(1LL << 20);
+        const QByteArray after = ReadAll(s.path("a." + ext));
+        if (!refused.isEmpty() && op != "remove") {
+            QCOMPARE(r.status, 1);
+            QVERIFY2(QString::fromStdString(r.err).contains(
+                         "an item of the old tag could not be kept: " + refused),
+                     r.err.c_str());
+            QCOMPARE(after, file);
+            continue;
+        }
+        QVERIFY2(r.status == 0, r.err.c_str());
+        for (const Item& item : items) {
+            const bool named =
+                (operation.named.contains("TPE1") && item.key.toUpper() == "ARTIST") ||
+                (operation.named.contains("TIT2") && item.key.toUpper() == "TITLE");
+            QVERIFY2(Holds(after, item, ext) == (op != "remove" && !named), item.key.constData());
+        }
+    }
 }
 
 QObject* MakeKeptFrameTest() {
