@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tool/audio/id3v2.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -80,6 +81,26 @@ void ReadFrames(std::string_view body, size_t at, bool tagUnsynchronised, Id3v2F
     }
 }
 
+// A frame that another reader would take otherwise than as read here.
+bool Irregular(const Id3v2Frame& frame) {
+    return frame.content.empty() || (!frame.packed && (frame.flags & 0x0003));
+}
+
+void AppendFrame(std::string& out, const Id3v2Frame& frame, int version) {
+    unsigned char size[4];
+    if (version == 4)
+        PutSynchsafe28(size, uint32_t(frame.content.size()));
+    else
+        for (int i = 0; i < 4; ++i)
+            size[i] = static_cast<unsigned char>(frame.content.size() >> (24 - 8 * i));
+    out += frame.id;
+    out.append(reinterpret_cast<const char*>(size), 4);
+    const uint16_t flags = frame.packed ? frame.flags : 0;
+    out += char(flags >> 8);
+    out += char(flags & 0xFF);
+    out += frame.content;
+}
+
 } // namespace
 
 std::optional<Id3v2Header> ReadId3v2Header(Bytes file) {
@@ -123,6 +144,27 @@ std::optional<Id3v2Frames> ReadId3v2Frames(Bytes file) {
     }
     ReadFrames(body, at, unsynchronised, tag);
     return tag;
+}
+
+std::optional<std::string> PlainId3v2Tag(Bytes file) {
+    const std::optional<Id3v2Frames> tag = ReadId3v2Frames(file);
+    if (!tag || tag->version < 3 || !tag->whole)
+        return std::nullopt;
+    const bool plain = (file[5] & 0xD0) == 0 && !tag->extendedHeader &&
+                       std::none_of(tag->frames.begin(), tag->frames.end(), Irregular);
+    if (plain)
+        return std::nullopt;
+    std::string out(10, '\0');
+    for (const Id3v2Frame& frame : tag->frames)
+        if (!frame.content.empty())
+            AppendFrame(out, frame, tag->version);
+    if (out.size() > tag->size)
+        return std::nullopt;
+    out.resize(tag->size, '\0');
+    std::memcpy(out.data(), "ID3", 3);
+    out[3] = char(tag->version);
+    PutSynchsafe28(reinterpret_cast<unsigned char*>(out.data()) + 6, uint32_t(tag->size - 10));
+    return out;
 }
 
 } // namespace orvo

@@ -57,4 +57,10 @@ struct Id3v2Frames {
 // its header claims.
 std::optional<Id3v2Frames> ReadId3v2Frames(Bytes tag);
 
+// The ID3v2.3 or ID3v2.4 tag that begins `file` written plainly in the room it takes: no
+// extended header, unsynchronisation or footer, no frame of no data, each frame with its data
+// as read and no flags but those a packed frame needs, then padding. Nothing when the tag is
+// plain already, or is damaged or of ID3v2.2, which other readers take as they are.
+std::optional<std::string> PlainId3v2Tag(Bytes file);
+
 } // namespace orvo

@@ -137,6 +137,28 @@ bool FramesKept(const TagRequest& request, AudioLayout layout, const ReadBytes& 
     return true;
 }
 
+// The file as it was, with a leading ID3v2 tag that TagLib would misread (an extended header, a
+// frame of no data ...) written plainly in its room, so that the report compares the new tags
+// with what the file held.
+TagLib::ByteVector AsHeld(const TagLib::ByteVector& file) {
+    TagLib::ByteVector shown = file;
+    if (const std::optional<std::string> head = PlainId3v2Tag(BytesOf(file)))
+        std::copy(head->begin(), head->end(), shown.begin());
+    return shown;
+}
+
+std::vector<TagFields> TagsAsHeld(Bytes original, const std::string& target,
+                                  const AudioFile& audio) {
+    const std::optional<std::string> head = PlainId3v2Tag(original);
+    if (!head)
+        return ReadTags(audio);
+    auto shown = std::make_unique<PieceStream>(original, target);
+    shown->writeBlock(TagLib::ByteVector(head->data(), static_cast<unsigned>(head->size())));
+    std::string error;
+    const auto file = AudioFile::Open(std::move(shown), Read::Tags, error);
+    return file ? ReadTags(*file) : ReadTags(audio);
+}
+
 // The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
 // The size is the one read: bytes added since make the file another than the one read.
 NewContents ContentsOf(const PieceStream& pieces, int fd, uint64_t readSize) {
@@ -211,8 +233,9 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
     auto audio = AudioFile::Open(MemoryStream(target, before), Read::Tags, r.error);
     if (!audio)
         return;
-    const std::vector<TagFields> had =
-        request_.edit == TagEdit::SetFields ? std::vector<TagFields>() : ReadTags(*audio);
+    const std::vector<TagFields> had = request_.edit == TagEdit::SetFields
+                                           ? std::vector<TagFields>()
+                                           : TagsAsHeld(BytesOf(before), target, *audio);
     FieldNotes told;
     if (!edit(audio->file(), told, r))
         return;
@@ -226,11 +249,11 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
         return;
     if (request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
-    } else if (auto quick = QuickTagChanges(before, after, told.keys)) {
+    } else if (auto quick = QuickTagChanges(AsHeld(before), after, told.keys)) {
         r.notes.insert(r.notes.end(), quick->begin(), quick->end());
     } else {
         std::string error;
-        const auto old = AudioFile::Open(MemoryStream(target, before), Read::Tags, error);
+        const auto old = AudioFile::Open(MemoryStream(target, AsHeld(before)), Read::Tags, error);
         const auto saved = AudioFile::Open(MemoryStream(target, after), Read::Tags, error);
         if (!NoteSavedChanges(old.get(), saved.get(), told, r))
             return;
@@ -256,7 +279,7 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     auto audio = AudioFile::Open(std::move(owned), Read::Tags, r.error);
     if (!audio)
         return;
-    const std::vector<TagFields> had = ReadTags(*audio);
+    const std::vector<TagFields> had = TagsAsHeld(original.bytes(), target, *audio);
     FieldNotes told;
     const bool edited = edit(audio->file(), told, r);
     if (pieces.refused()) { // TagLib met the end of the file where it asked for more

@@ -5,6 +5,7 @@
 // is and the frame named; a removal leaves no frame.
 #include <QTest>
 
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <taglib/apetag.h>
@@ -122,18 +123,27 @@ void VerifyKept(const Frames& old, const QStringList& named, Frames now, bool co
 struct Operation {
     QStringList args;
     QStringList named; // the frames the options speak to
+    QString note;      // what the report tells of it; %1 is the tag's version
 };
 
 const std::map<QString, Operation>& Operations() {
     static const std::map<QString, Operation> ops = {
-        {"new field", {{"--genre", "Rock"}, {"TCON"}}},
-        {"changed field", {{"--artist", "New"}, {"TPE1"}}},
-        {"free field", {{"-t", "STYLE=calm"}, {}}},
-        {"old tag type", {{"--oldtype", "--title", "Other"}, {"TIT2"}}},
-        {"remove", {{"--remove"}, {}}},
-        {"remove ID3v2", {{"--removeid3v2"}, {}}},
+        {"new field", {{"--genre", "Rock"}, {"TCON"}, "genre: \"\" -> \"Rock\""}},
+        {"changed field", {{"--artist", "New"}, {"TPE1"}, "artist: \"Old\" -> \"New\""}},
+        {"free field", {{"-t", "STYLE=calm"}, {}, "STYLE: \"\" -> \"calm\""}},
+        {"old tag type",
+         {{"--oldtype", "--title", "Other"}, {"TIT2"}, "title: \"Title\" -> \"Other\""}},
+        {"remove", {{"--remove"}, {}, "removed: ID3v2.%1 tag"}},
+        {"remove ID3v2", {{"--removeid3v2"}, {}, "removed: ID3v2.%1 tag"}},
     };
     return ops;
+}
+
+// The lines of a report that tell what changed, in order.
+QStringList Notes(const std::string& out) {
+    QStringList notes = QString::fromStdString(out).split('\n').filter(QRegularExpression("^  "));
+    notes.sort();
+    return notes;
 }
 
 QByteArray Le32(quint32 n) {
@@ -392,12 +402,19 @@ void TestKeptFrames::everyOldFrameComesThrough() {
         const Frames now = WrittenFrames(after, written);
         if (removes) {
             QCOMPARE(after, audio);
+            QCOMPARE(Notes(r.out), QStringList{"  " + operation.note.arg(version)});
             continue;
         }
         QCOMPARE(written, op == "old tag type" ? 3 : version);
+        // The report tells the change asked for, the frame of no data and the conversion; it
+        // compares with the tag the file held, not with what TagLib read of it.
+        QStringList notes{"  " + operation.note};
         if (!dropped.isEmpty())
-            QVERIFY2(QString::fromStdString(r.out).contains("an empty " + dropped + " frame"),
-                     r.out.c_str());
+            notes << "  an empty " + dropped + " frame, which holds nothing, left out";
+        if (written != version)
+            notes << "  ID3v2.4 tag written as ID3v2.3";
+        notes.sort();
+        QCOMPARE(Notes(r.out), notes);
         VerifyKept(frames, operation.named, now, written != version);
         if (QTest::currentTestFailed())
             return;
