@@ -54,6 +54,24 @@ std::optional<size_t> FramesBegin(std::string_view body, int version) {
     return *size;
 }
 
+// Whether a frame, or the padding, may begin at `at`.
+bool FrameOrEndAt(std::string_view body, size_t at) {
+    return at + 4 > body.size() || body[at] == '\0' || ValidFrameId(body.substr(at, 4));
+}
+
+// An ID3v2.4 frame's size is synchsafe; some writers put a plain number there, as ID3v2.3 has
+// it. The plain number is taken where the synchsafe one leads to no frame and it does.
+std::optional<uint32_t> Id3v24FrameSize(std::string_view body, size_t at) {
+    const std::optional<uint32_t> synchsafe = Synchsafe28(At(body, at + 4));
+    const uint32_t plain = Be32(At(body, at + 4));
+    const auto leadsToFrame = [&](uint32_t size) {
+        return size <= body.size() - at - 10 && FrameOrEndAt(body, at + 10 + size);
+    };
+    if (synchsafe && (*synchsafe < 0x80 || leadsToFrame(*synchsafe) || !leadsToFrame(plain)))
+        return synchsafe;
+    return plain;
+}
+
 // Reads the frames of a tag's body from `at` on, until the padding or the end.
 void ReadFrames(std::string_view body, size_t at, bool tagUnsynchronised, Id3v2Frames& tag) {
     const size_t idSize = tag.version == 2 ? 3 : 4;
@@ -65,9 +83,10 @@ void ReadFrames(std::string_view body, size_t at, bool tagUnsynchronised, Id3v2F
             return; // what follows is no frame: taken as padding, as other readers take it
         const std::optional<uint32_t> size = tag.version == 2   ? Be24(At(body, at + 3))
                                              : tag.version == 3 ? Be32(At(body, at + 4))
-                                                                : Synchsafe28(At(body, at + 4));
+                                                                : Id3v24FrameSize(body, at);
         if (!size || *size > body.size() - at - headerSize) {
             tag.whole = false;
+            tag.damaged = frame.id;
             return;
         }
         frame.flags = tag.version == 2 ? 0 : uint16_t(*At(body, at + 8) << 8 | *At(body, at + 9));

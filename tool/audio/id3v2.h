@@ -47,6 +47,7 @@ struct Id3v2Frames {
     size_t size = 0;
     // False when a frame claims more than the tag holds: the frames after it are unknown.
     bool whole = true;
+    std::string damaged; // the id of a frame that claims more than the tag holds
     bool extendedHeader = false;
     std::vector<Id3v2Frame> frames; // in their order, frames of no data among them
 };

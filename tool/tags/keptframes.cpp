@@ -292,6 +292,8 @@ std::optional<std::string> LostId3v2Frame(const Id3v2Frames& before,
                                           const std::set<std::string>& named) {
     if (before.version < 3)
         return std::nullopt;
+    if (!before.damaged.empty())
+        return before.damaged; // what it and the frames after it hold is not known
     const int version = after ? after->version : before.version;
     std::vector<const Id3v2Frame*> left;
     if (after)

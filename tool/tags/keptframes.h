@@ -58,7 +58,8 @@ void PutBackUnnamedFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw, int v
 // must come through with the same id and data; written as another version, a frame that holds
 // text may be encoded anew, its id may be that version's (TYER as TDRC), and a frame the version
 // has no room for may go, as the report tells. Frames of an ID3v2.2 tag, all converted, are not
-// compared; frames of no data neither.
+// compared; frames of no data neither. A frame that claims more than the tag holds is lost:
+// what it and any frame after it hold is not known.
 std::optional<std::string> LostId3v2Frame(const Id3v2Frames& before,
                                           const std::optional<Id3v2Frames>& after,
                                           const std::set<std::string>& named);

@@ -358,6 +358,12 @@ void TestKeptFrames::everyOldFrameComesThrough_data() {
                              {},
                              {}});
         }
+        // A frame that claims more than the tag holds: what it held is not known.
+        body = StoredAll(v, frames) + "TXXX" + Be32(5000) + QByteArray(2, '\0') +
+               QByteArray("\0a\0b", 4);
+        Frames cut = frames;
+        cut.append(Frame{"TXXX", QByteArray("\0a\0b", 4)});
+        cases.push_back({name + ", a frame cut short", v, Tag(v, 0, body), cut, {}, "TXXX"});
         // A compressed frame cannot be written back with its flags.
         body = StoredAll(v, frames) + Stored(v, {"TXXX", {}}, v == 3 ? 0x0080 : 0x0009,
                                              QByteArray("\0\0\0\x10xxxxzlib data", 17));
@@ -365,6 +371,12 @@ void TestKeptFrames::everyOldFrameComesThrough_data() {
         packed.append({"TXXX", QByteArray("\0\0\0\x10xxxxzlib data", 17)});
         cases.push_back({name + ", a compressed frame", v, Tag(v, 0, body), packed, {}, "TXXX"});
     }
+    // Some writers give ID3v2.4 frames a plain size, as ID3v2.3 has it.
+    QByteArray plainSizes;
+    for (const Frame& f : Usual())
+        plainSizes += f.id + Be32(quint32(f.content.size())) + QByteArray(2, '\0') + f.content;
+    cases.push_back(
+        {"ID3v2.4, frame sizes as ID3v2.3 has them", 4, Tag(4, 0, plainSizes), Usual(), {}, {}});
     for (const Case& c : cases)
         for (const auto& [op, operation] : Operations())
             QTest::newRow((c.name + ": " + op.toLatin1()).constData())
