@@ -65,17 +65,6 @@ std::string Description(std::string_view id, std::string_view content) {
     return TagLib::String(bytes, type).upper().to8Bit(true);
 }
 
-// The field an ID3v2 text frame holds, under TagLib's property name. An ID3v2.3 date lies in
-// TYER, TDAT and TIME, where ID3v2.4 has TDRC.
-std::string FieldOfFrame(std::string_view id) {
-    if (id == "TYER" || id == "TDAT" || id == "TIME")
-        id = "TDRC";
-    for (const Field& field : AllFields())
-        if (id.starts_with('T') && id == field.id3v2Frame)
-            return field.property;
-    return {};
-}
-
 // Which frames `named` covers. The comment field stands for the comments without a description,
 // or for every comment when each has one, as the edit takes them: judged by the old tag `old`,
 // also for the frames TagLib holds after the edit.
@@ -215,6 +204,15 @@ std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, const ReadBytes& 
         return std::nullopt;
     const std::string tag = read(0, end);
     return ReadId3v2Frames(Bytes(At(tag, 0), tag.size()));
+}
+
+std::string FieldOfFrame(std::string_view id) {
+    if (id == "TYER" || id == "TDAT" || id == "TIME")
+        id = "TDRC";
+    for (const Field& field : AllFields())
+        if (id.starts_with('T') && id == field.id3v2Frame)
+            return field.property;
+    return {};
 }
 
 bool FrameNamed(std::string_view id, std::string_view content, const std::set<std::string>& named) {

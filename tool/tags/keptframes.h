@@ -36,6 +36,10 @@ std::optional<Id3v2Frames> FindId3v2Frames(const TagLib::File& file);
 // The version TagLib writes the ID3v2 tag of `file` as: MP3 as asked, other formats ID3v2.4.
 int WrittenId3v2Version(const TagLib::File& file, int asked);
 
+// The field an ID3v2 text frame holds, under TagLib's property name; empty for other frames.
+// An ID3v2.3 date lies in TYER, TDAT and TIME, where ID3v2.4 has TDRC.
+std::string FieldOfFrame(std::string_view id);
+
 // Whether the fields a run names (TagLib's property names, as FieldNotes keeps them) cover a
 // frame: its field's frame (TYER, TDAT and TIME for the date), a user text frame of a free
 // field, a comment without a description.
