@@ -305,9 +305,15 @@ std::optional<std::string> LostId3v2Frame(const Id3v2Frames& before,
         const std::string id = version == before.version ? old.id : IdIn(old.id, version);
         if (id.empty())
             continue;
-        const bool loose = version != before.version && HoldsText(id);
+        // Text encoded anew keeps the frame's description, by which a reader finds it.
+        const bool loose = version != before.version && HoldsText(id) && !old.packed;
         const auto found = std::find_if(left.begin(), left.end(), [&](const Id3v2Frame* f) {
-            return f->id == id && (loose || (f->content == old.content && !f->packed));
+            if (f->id != id || f->packed)
+                return false;
+            if (!loose)
+                return f->content == old.content;
+            // A frame of another id (TDRC as TYER) holds part of its text only.
+            return id != old.id || Description(id, f->content) == Description(id, old.content);
         });
         if (found == left.end())
             return old.id;

@@ -279,6 +279,8 @@ class TestKeptFrames : public QObject {
 private slots:
     void everyOldFrameComesThrough_data();
     void everyOldFrameComesThrough();
+    void framesOfAWavId3ChunkComeThrough_data() { everyOldFrameComesThrough_data(); }
+    void framesOfAWavId3ChunkComeThrough();
     void removingLeavesNoTag_data();
     void removingLeavesNoTag();
     void aNewTagIsNamedOnce();
@@ -428,6 +430,46 @@ void TestKeptFrames::everyOldFrameComesThrough() {
         notes.sort();
         QCOMPARE(Notes(r.out), notes);
         VerifyKept(frames, operation.named, now, written != version);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// The same tags in the ID3 chunk of a WAV file, which TagLib always writes as ID3v2.4.
+void TestKeptFrames::framesOfAWavId3ChunkComeThrough() {
+    QFETCH(int, version);
+    QFETCH(QByteArray, tag);
+    QFETCH(Frames, frames);
+    QFETCH(QString, refused);
+    const QString op = QString(QTest::currentDataTag()).section(": ", 1);
+    const Operation& operation = Operations().at(op);
+    const QByteArray file = Wav("id3 " + Le32(quint32(tag.size())) + tag + Pad(tag));
+    for (const long long limit : {1LL << 20, 0LL}) { // in memory and through pieces
+        Scratch s;
+        s.write("a.wav", file);
+        SetInMemoryLimit(limit);
+        const RunResult r = Run(QStringList(operation.args) << s.path("a.wav"));
+        SetInMemoryLimit(1LL << 20);
+        const QByteArray after = ReadAll(s.path("a.wav"));
+        if (op == "remove ID3v2") { // only MP3 and FLAC carry an ID3v2 tag of their own
+            QCOMPARE(after, file);
+        } else if (op == "remove") {
+            QVERIFY2(r.status == 0, r.err.c_str());
+            QCOMPARE(after, Wav({}));
+        } else if (!refused.isEmpty()) {
+            QCOMPARE(r.status, 1);
+            QVERIFY2(QString::fromStdString(r.err).contains(
+                         "a frame of the old tag could not be kept: " + refused),
+                     r.err.c_str());
+            QCOMPARE(after, file);
+        } else {
+            QVERIFY2(r.status == 0, r.err.c_str());
+            QCOMPARE(after.mid(12, 24 + 8 + 16000), file.mid(12, 24 + 8 + 16000)); // the sound
+            int written = 0;
+            const Frames now = WrittenFrames(after.mid(after.indexOf("ID3 ") + 8), written);
+            QCOMPARE(written, 4);
+            VerifyKept(frames, operation.named, now, written != version);
+        }
         if (QTest::currentTestFailed())
             return;
     }
