@@ -28,6 +28,7 @@ QObject* MakeRenameJournalTest();
 QObject* MakeNonRegularInputTest();
 QObject* MakeMp4AtomTest();
 QObject* MakeKeptFrameTest();
+QObject* MakeId3v2FrameTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -40,7 +41,7 @@ int main(int argc, char* argv[]) {
              MakeFormatTest,        MakeAudioGuardTest,      MakePieceTest,
              MakeDiskFaultTest,     MakeRecoveryTest,        MakeReplacingTest,
              MakeRenameJournalTest, MakeNonRegularInputTest, MakeMp4AtomTest,
-             MakeKeptFrameTest,
+             MakeKeptFrameTest,     MakeId3v2FrameTest,
          })
         tests.emplace_back(make());
     int failed = 0;

@@ -47,8 +47,9 @@ void UndoId3v24FrameFlags(Id3v2Frame& frame, bool tagUnsynchronised) {
 std::optional<size_t> FramesBegin(std::string_view body, int version) {
     if (body.size() < 4)
         return std::nullopt;
-    const std::optional<uint32_t> size =
-        version == 4 ? Synchsafe28(At(body, 0)) : std::optional<uint32_t>(Be32(At(body, 0)) + 4);
+    const std::optional<uint64_t> size =
+        version == 4 ? std::optional<uint64_t>(Synchsafe28(At(body, 0)))
+                     : std::optional<uint64_t>(uint64_t(Be32(At(body, 0))) + 4);
     if (!size || *size > body.size())
         return std::nullopt;
     return *size;

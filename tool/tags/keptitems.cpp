@@ -64,6 +64,9 @@ std::optional<std::vector<TagItem>> FlacItems(const ReadBytes& read) {
     }
 }
 
+// More than TagLib's byte vectors hold, and more than any comment holds.
+constexpr size_t kLongestComment = size_t(1) << 30;
+
 // Ogg: the second packet of the first logical stream holds the comment, behind the codec's
 // signature ("\x03vorbis", "OpusTags"; none for Speex; a block header for FLAC, whose first
 // packet begins "\x7FFLAC").
@@ -82,6 +85,8 @@ std::optional<std::vector<TagItem>> OggItems(const ReadBytes& read) {
         for (unsigned char lace : table) {
             if (page.substr(14, 4) == serial)
                 packets.back() += read(body, lace);
+            if (packets.back().size() > kLongestComment)
+                return std::nullopt;
             body += lace;
             if (lace < 255 && page.substr(14, 4) == serial)
                 packets.emplace_back();
