@@ -271,6 +271,83 @@ bool Holds(const QByteArray& file, const Item& item, const QString& ext) {
     return file.contains(Le32(quint32(entry.size())) + entry);
 }
 
+struct Case {
+    QByteArray name;
+    int version;
+    QByteArray tag;
+    Frames frames;
+    QString dropped, refused;
+};
+
+// The tags of ID3v2.`v` that other programs leave and TagLib would lose frames of.
+std::vector<Case> CasesOf(int v) {
+    std::vector<Case> cases;
+    const QByteArray name = "ID3v2." + QByteArray::number(v);
+    // TagLib stops at the frame of no data and would drop all that follows.
+    Frames frames = Usual();
+    QByteArray body = Stored(v, frames[0]) + Stored(v, {"MCDI", {}}) + StoredAll(v, frames.mid(1));
+    cases.push_back(
+        {name + ", a frame of no data before the others", v, Tag(v, 0, body), frames, "MCDI", {}});
+    body = StoredAll(v, frames) + Stored(v, {"PRIV", {}});
+    cases.push_back({name + ", an empty PRIV last", v, Tag(v, 0, body), frames, "PRIV", {}});
+    // TagLib reads an ID3v2.3 extended header's size as ID3v2.4 has it, and finds no frame.
+    const QByteArray extended =
+        v == 3 ? Be32(6) + QByteArray(6, '\0') : Synchsafe(6) + QByteArray("\1\0", 2);
+    cases.push_back({name + ", an extended header",
+                     v,
+                     Tag(v, 0x40, extended + StoredAll(v, frames)),
+                     frames,
+                     {},
+                     {}});
+    // TagLib writes a PRIV without data with its owner as data, and leaves out an empty USLT.
+    Frames odd = frames;
+    odd.append({"PRIV", QByteArray("owner.example\0", 14)});
+    odd.append({"USLT", QByteArray("\0eng\0", 5)});
+    odd.append({"TXXX", QByteArray("\0Source\0somewhere", 17)});
+    odd.append({"COMM", QByteArray("\0engSource\0second", 17)});
+    cases.push_back(
+        {name + ", frames TagLib rewrites", v, Tag(v, 0, StoredAll(v, odd)), odd, {}, {}});
+    // A frame holding 0xFF followed by a zero, and a synchronisation pattern.
+    Frames synced = frames;
+    synced.append({"PRIV", QByteArray("sync\0\xff\x00\xff\xe0", 9)});
+    if (v == 3) {
+        const QByteArray whole = StoredAll(v, synced);
+        QByteArray unsynced;
+        for (int i = 0; i < whole.size(); ++i) {
+            unsynced += whole[i];
+            if (uchar(whole[i]) == 0xff &&
+                (i + 1 == whole.size() || whole[i + 1] == '\0' || uchar(whole[i + 1]) >= 0xe0))
+                unsynced += '\0';
+        }
+        cases.push_back(
+            {name + ", unsynchronised", v, Tag(v, char(0x80), unsynced), synced, {}, {}});
+    } else {
+        // Per frame: unsynchronisation and a data length indicator.
+        body = StoredAll(v, frames) +
+               Stored(v, synced.back(), 0x0003,
+                      Synchsafe(9) + QByteArray("sync\0\xff\0\0\xff\0\xe0", 11));
+        cases.push_back({name + ", a frame unsynchronised with its length",
+                         v,
+                         Tag(v, 0, body),
+                         synced,
+                         {},
+                         {}});
+    }
+    // A frame that claims more than the tag holds: what it held is not known.
+    body =
+        StoredAll(v, frames) + "TXXX" + Be32(5000) + QByteArray(2, '\0') + QByteArray("\0a\0b", 4);
+    Frames cut = frames;
+    cut.append(Frame{"TXXX", QByteArray("\0a\0b", 4)});
+    cases.push_back({name + ", a frame cut short", v, Tag(v, 0, body), cut, {}, "TXXX"});
+    // A compressed frame cannot be written back with its flags.
+    body = StoredAll(v, frames) + Stored(v, {"TXXX", {}}, v == 3 ? 0x0080 : 0x0009,
+                                         QByteArray("\0\0\0\x10xxxxzlib data", 17));
+    Frames packed = frames;
+    packed.append({"TXXX", QByteArray("\0\0\0\x10xxxxzlib data", 17)});
+    cases.push_back({name + ", a compressed frame", v, Tag(v, 0, body), packed, {}, "TXXX"});
+    return cases;
+}
+
 } // namespace
 
 class TestKeptFrames : public QObject {
@@ -295,84 +372,9 @@ void TestKeptFrames::everyOldFrameComesThrough_data() {
     QTest::addColumn<QString>("dropped"); // a frame of no data, left out and reported
     QTest::addColumn<QString>("refused"); // a frame that cannot be kept: the file stays
 
-    struct Case {
-        QByteArray name;
-        int version;
-        QByteArray tag;
-        Frames frames;
-        QString dropped, refused;
-    };
-    std::vector<Case> cases;
-    for (int v : {3, 4}) {
-        const QByteArray name = "ID3v2." + QByteArray::number(v);
-        // TagLib stops at the frame of no data and would drop all that follows.
-        Frames frames = Usual();
-        QByteArray body =
-            Stored(v, frames[0]) + Stored(v, {"MCDI", {}}) + StoredAll(v, frames.mid(1));
-        cases.push_back({name + ", a frame of no data before the others",
-                         v,
-                         Tag(v, 0, body),
-                         frames,
-                         "MCDI",
-                         {}});
-        body = StoredAll(v, frames) + Stored(v, {"PRIV", {}});
-        cases.push_back({name + ", an empty PRIV last", v, Tag(v, 0, body), frames, "PRIV", {}});
-        // TagLib reads an ID3v2.3 extended header's size as ID3v2.4 has it, and finds no frame.
-        const QByteArray extended =
-            v == 3 ? Be32(6) + QByteArray(6, '\0') : Synchsafe(6) + QByteArray("\1\0", 2);
-        cases.push_back({name + ", an extended header",
-                         v,
-                         Tag(v, 0x40, extended + StoredAll(v, frames)),
-                         frames,
-                         {},
-                         {}});
-        // TagLib writes a PRIV without data with its owner as data, and leaves out an empty USLT.
-        Frames odd = frames;
-        odd.append({"PRIV", QByteArray("owner.example\0", 14)});
-        odd.append({"USLT", QByteArray("\0eng\0", 5)});
-        odd.append({"TXXX", QByteArray("\0Source\0somewhere", 17)});
-        odd.append({"COMM", QByteArray("\0engSource\0second", 17)});
-        cases.push_back(
-            {name + ", frames TagLib rewrites", v, Tag(v, 0, StoredAll(v, odd)), odd, {}, {}});
-        // A frame holding 0xFF followed by a zero, and a synchronisation pattern.
-        Frames synced = frames;
-        synced.append({"PRIV", QByteArray("sync\0\xff\x00\xff\xe0", 9)});
-        if (v == 3) {
-            const QByteArray whole = StoredAll(v, synced);
-            QByteArray unsynced;
-            for (int i = 0; i < whole.size(); ++i) {
-                unsynced += whole[i];
-                if (uchar(whole[i]) == 0xff &&
-                    (i + 1 == whole.size() || whole[i + 1] == '\0' || uchar(whole[i + 1]) >= 0xe0))
-                    unsynced += '\0';
-            }
-            cases.push_back(
-                {name + ", unsynchronised", v, Tag(v, char(0x80), unsynced), synced, {}, {}});
-        } else {
-            // Per frame: unsynchronisation and a data length indicator.
-            body = StoredAll(v, frames) +
-                   Stored(v, synced.back(), 0x0003,
-                          Synchsafe(9) + QByteArray("sync\0\xff\0\0\xff\0\xe0", 11));
-            cases.push_back({name + ", a frame unsynchronised with its length",
-                             v,
-                             Tag(v, 0, body),
-                             synced,
-                             {},
-                             {}});
-        }
-        // A frame that claims more than the tag holds: what it held is not known.
-        body = StoredAll(v, frames) + "TXXX" + Be32(5000) + QByteArray(2, '\0') +
-               QByteArray("\0a\0b", 4);
-        Frames cut = frames;
-        cut.append(Frame{"TXXX", QByteArray("\0a\0b", 4)});
-        cases.push_back({name + ", a frame cut short", v, Tag(v, 0, body), cut, {}, "TXXX"});
-        // A compressed frame cannot be written back with its flags.
-        body = StoredAll(v, frames) + Stored(v, {"TXXX", {}}, v == 3 ? 0x0080 : 0x0009,
-                                             QByteArray("\0\0\0\x10xxxxzlib data", 17));
-        Frames packed = frames;
-        packed.append({"TXXX", QByteArray("\0\0\0\x10xxxxzlib data", 17)});
-        cases.push_back({name + ", a compressed frame", v, Tag(v, 0, body), packed, {}, "TXXX"});
-    }
+    std::vector<Case> cases = CasesOf(3);
+    for (Case& c : CasesOf(4))
+        cases.push_back(std::move(c));
     // Some writers give ID3v2.4 frames a plain size, as ID3v2.3 has it.
     QByteArray plainSizes;
     for (const Frame& f : Usual())
