@@ -281,6 +281,18 @@ std::optional<Id3v2Frames> FindId3v2Frames(const TagLib::File& file) {
     return FindId3v2Frames(FormatOf(file).layout, read);
 }
 
+bool HasUnwrittenId3v2(const TagLib::File& file) {
+    const AudioLayout layout = FormatOf(file).layout;
+    if (layout != AudioLayout::MonkeysAudio && layout != AudioLayout::Musepack &&
+        layout != AudioLayout::WavPack)
+        return false;
+    auto& f = const_cast<TagLib::File&>(file);
+    f.seek(0);
+    const TagLib::ByteVector head = f.readBlock(10);
+    return Id3v2ClaimedEnd(
+               Bytes(reinterpret_cast<const unsigned char*>(head.data()), head.size())) > 0;
+}
+
 int WrittenId3v2Version(const TagLib::File& file, int asked) {
     return dynamic_cast<const TagLib::MPEG::File*>(&file) ? asked : 4;
 }

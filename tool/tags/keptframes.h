@@ -33,6 +33,10 @@ std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, const ReadBytes& 
 // The same of a file TagLib has open, read through its stream before it saves.
 std::optional<Id3v2Frames> FindId3v2Frames(const TagLib::File& file);
 
+// Whether `file` begins with an ID3v2 tag that TagLib neither reads nor writes (in front of
+// Monkey's Audio, Musepack or WavPack), so that a change leaves it as it was.
+bool HasUnwrittenId3v2(const TagLib::File& file);
+
 // The version TagLib writes the ID3v2 tag of `file` as: MP3 as asked, other formats ID3v2.4.
 int WrittenId3v2Version(const TagLib::File& file, int asked);
 

@@ -256,6 +256,9 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
     if (const auto items = xiph ? FindTagItems(file) : std::nullopt)
         PutBackVorbisItems(*xiph, *items, NamedKeys(c));
     notes.lines.insert(notes.lines.end(), dropped.begin(), dropped.end());
+    if (HasUnwrittenId3v2(file))
+        notes.lines.push_back("the ID3v2 tag in front, which orvo cannot write in this format, "
+                              "is left as it was (--removeid3v2 takes it away)");
     if (!FormatOf(file).save(file, version)) {
         error = "the new tags could not be put into the file";
         return false;

@@ -361,6 +361,7 @@ private slots:
     void removingLeavesNoTag_data();
     void removingLeavesNoTag();
     void aNewTagIsNamedOnce();
+    void anId3v2TagInFrontOfApeAudioIsTold();
     void everyOldItemComesThrough_data();
     void everyOldItemComesThrough();
 };
@@ -586,6 +587,19 @@ void TestKeptFrames::everyOldItemComesThrough() {
             QVERIFY2(Holds(after, item, ext) == (op != "remove" && !named), item.key.constData());
         }
     }
+}
+
+// TagLib neither reads nor writes it: a change leaves it, and says so.
+void TestKeptFrames::anId3v2TagInFrontOfApeAudioIsTold() {
+    Scratch s;
+    const QByteArray id3 = Tag(4, 0, StoredAll(4, Usual()));
+    s.write("a.ape", id3 + ReadAll(FixturePath("tone.ape")) + ApeTag());
+    const RunResult r = Run({"--artist", "New", s.path("a.ape")});
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QVERIFY(ReadAll(s.path("a.ape")).startsWith(id3));
+    QVERIFY2(QString::fromStdString(r.out).contains("the ID3v2 tag in front, which orvo cannot "
+                                                    "write in this format, is left as it was"),
+             r.out.c_str());
 }
 
 QObject* MakeKeptFrameTest() {
