@@ -31,10 +31,18 @@ JobInput WithoutTestMode(JobInput input) {
 JobResults::JobResults(QWidget* mainWindow) : QObject(mainWindow), mainWindow_(mainWindow) {}
 
 void JobResults::watch(const JobPlan& plan, const JobInput& input) {
+    startWatching(plan, {JobKindOf(input), input});
+}
+
+void JobResults::watchUndo(const JobPlan& plan) {
+    startWatching(plan, {QStringLiteral("undo"), std::nullopt});
+}
+
+void JobResults::startWatching(const JobPlan& plan, Watched watched) {
     if (plan.claimToken.isEmpty())
         return;
     const QString report = JobReportPath(QFileInfo(plan.claim).path(), plan.claimToken);
-    inputs_.insert(report, input);
+    watched_.insert(report, std::move(watched));
     auto* watcher = new JobWatcher(report, this);
     connect(watcher, &JobWatcher::finished, this, [this, watcher](const QString& path) {
         watcher->deleteLater();
@@ -42,19 +50,24 @@ void JobResults::watch(const JobPlan& plan, const JobInput& input) {
     });
     connect(watcher, &JobWatcher::abandoned, this, [this, watcher](const QString& path) {
         watcher->deleteLater();
-        inputs_.remove(path);
+        watched_.remove(path);
         QFile::remove(path);
     });
 }
 
 void JobResults::show(const QString& reportPath) {
-    const JobInput input = inputs_.take(reportPath);
+    const Watched watched = watched_.take(reportPath);
     auto* window =
-        new ResultsWindow({JobKindOf(input), reportPath, DescribeUsageError}, mainWindow_);
+        new ResultsWindow({watched.job, reportPath, DescribeUsageError, true}, mainWindow_);
     // The report is read as its rows are shown; it goes with the window.
     connect(window, &QObject::destroyed, this, [reportPath] { QFile::remove(reportPath); });
-    connect(window, &ResultsWindow::applyRequested, this,
-            [this, input](const FinishedJob&) { emit applyRequested(WithoutTestMode(input)); });
+    if (watched.input)
+        connect(window, &ResultsWindow::applyRequested, this,
+                [this, input = *watched.input](const FinishedJob&) {
+                    emit applyRequested(WithoutTestMode(input));
+                });
+    connect(window, &ResultsWindow::undoRequested, this,
+            [this, window](const FinishedJob&) { emit undoRequested(window->run()); });
     window->show();
     emit shown(window);
 }

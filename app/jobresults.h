@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QWidget;
 
 namespace orvo {
@@ -23,17 +25,27 @@ public:
 
     // Watches the job that `plan` started; `input` is what the window held when Go was pressed.
     void watch(const JobPlan& plan, const JobInput& input);
+    // Watches the undo job that `plan` started.
+    void watchUndo(const JobPlan& plan);
 
 signals:
     void shown(QWidget* window); // a ResultsWindow
     // Go again for `input`, as it was, but without test mode.
     void applyRequested(const JobInput& input);
+    // Undo the tool's run `run`, which a job's results window named.
+    void undoRequested(qulonglong run);
 
 private:
+    // A job being watched: its kind and, for a Go, what the window held.
+    struct Watched {
+        QString job;
+        std::optional<JobInput> input;
+    };
+    void startWatching(const JobPlan& plan, Watched watched);
     void show(const QString& reportPath);
 
     QWidget* mainWindow_;
-    QHash<QString, JobInput> inputs_; // by report
+    QHash<QString, Watched> watched_; // by report
 };
 
 // The job a Go of the window's tab runs: "tag", "rename" or "playlist".

@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace orvo {
 
@@ -64,6 +65,11 @@ void ShowMessageBox(QWidget* parent, const QString& text, MainWindow::MessageKin
     // the middle of the screen rather than over a window that is not there yet.
     QMessageBox box(icon, kAppTitle, text, QMessageBox::Ok, parent->isVisible() ? parent : nullptr);
     box.exec();
+}
+
+bool AskQuestion(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, kAppTitle, question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 // A control of the window as the settings engine sees it.
@@ -114,7 +120,8 @@ void SetStartValue(const ControlRow& row, QWidget* widget) {
 MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     : QWidget(parent), launcher_(launcher), jobResults_(new JobResults(this)),
       showMessage_(
-          [this](const QString& text, MessageKind kind) { ShowMessageBox(this, text, kind); }) {
+          [this](const QString& text, MessageKind kind) { ShowMessageBox(this, text, kind); }),
+      confirm_([this](const QString& question) { return AskQuestion(this, question); }) {
     setObjectName("frmMain");
     setWindowTitle(kAppTitle);
     setWindowIcon(AppIcon());
@@ -132,6 +139,9 @@ MainWindow::MainWindow(Launcher& launcher, QWidget* parent)
     ConnectInterlocks(*this);
     ConnectInputArea();
     ConnectPresetEditing(this);
+    // Ctrl+Z takes back the last job; no control of the window changes for it.
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, &MainWindow::UndoLastJob);
     auto* enter = new EnterPressesButtons(this);
     for (QPushButton* button : findChildren<QPushButton*>())
         button->installEventFilter(enter);
@@ -231,6 +241,7 @@ void MainWindow::ConnectCommands() {
     connect(control<QPushButton>("cmdClearAll"), &QPushButton::clicked, this,
             &MainWindow::cmdClearAll_Click);
     connect(jobResults_, &JobResults::applyRequested, this, &MainWindow::ApplyJob);
+    connect(jobResults_, &JobResults::undoRequested, this, &MainWindow::UndoJob);
 }
 
 // Go, View and Help: the job layer plans, the window writes the cleaned texts back into their
@@ -277,6 +288,24 @@ void MainWindow::ApplyJob(const JobInput& input) {
     const JobPlan plan = PlanGo(input, temp);
     if (RunJob(plan))
         jobResults_->watch(plan, input);
+}
+
+// The tool's undo of its run `run` (0: the last job not yet undone), as a job in a terminal of
+// its own, whose results window then shows what was restored and what was left.
+void MainWindow::UndoJob(qulonglong run) {
+    const QString temp = GetTempFolder();
+    if (!HaveTempFolder(temp, showMessage_))
+        return;
+    const JobPlan plan = PlanUndo(run, temp);
+    if (RunJob(plan))
+        jobResults_->watchUndo(plan);
+}
+
+void MainWindow::UndoLastJob() {
+    if (confirm_(QStringLiteral("Undo the last job?\n\nIts files get back the tags, names and "
+                                "folders they had before it, and a playlist it wrote is removed "
+                                "or put back. Files changed since are left as they are.")))
+        UndoJob(0);
 }
 
 void MainWindow::cmdView_Click() {

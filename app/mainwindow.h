@@ -67,6 +67,9 @@ public:
     // Replace how messages are shown (a modal box with the title "Orvo frontend") and how the
     // About window opens its links (through the desktop); tests capture both.
     void setMessageFunction(MessageFunction show) { showMessage_ = std::move(show); }
+    // Replace how the window asks before it undoes the last job (a question box); tests answer.
+    using ConfirmFunction = std::function<bool(const QString& question)>;
+    void setConfirmFunction(ConfirmFunction confirm) { confirm_ = std::move(confirm); }
     void setLinkOpener(LinkOpener open) { openLink_ = std::move(open); }
 
     // Brings the input area into line with the chosen input mode: the file list or the directory
@@ -112,6 +115,8 @@ private:
     void cmdClearAll_Click();
     bool RunJob(const JobPlan& plan);
     void ApplyJob(const JobInput& input);
+    void UndoJob(qulonglong run);
+    void UndoLastJob();
 
     // The input area: the file list's buttons and hints, the input mode, the folder browsers.
     void cmdAdd_Click();
@@ -129,6 +134,7 @@ private:
     QList<WindowControl> controls_;
     QHash<QString, QWidget*> byName_;
     MessageFunction showMessage_;
+    ConfirmFunction confirm_;
     LinkOpener openLink_;
     bool loaded_ = false;
     bool unloaded_ = false;

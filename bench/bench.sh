@@ -13,7 +13,8 @@
 # system, the same work made durable as orvo makes it. For FLAC and Ogg the peer is mutagen's
 # Python API in one process, as mid3v2 is for MP3. kid3-cli, where installed, gets a column on
 # the small files. ORVO_BEFORE adds an older build of orvo on the same cases and the ratio
-# new/before.
+# new/before. Each run of orvo keeps its journal for undo (in $work/.state, on the same file
+# system).
 #
 # Where: as root, on a journaled ext4 image (data=ordered) sized for the cases, loop-mounted in a
 # scratch folder; otherwise, or with --here, on the current folder's file system. The table says
@@ -442,6 +443,10 @@ else
     work=$scratch/work
 fi
 mkdir -p "$work"
+# Each run of orvo keeps its journal for undo in the user's state folder; here on the same file
+# system as the files, as a user's home and music usually share a disk.
+export XDG_STATE_HOME=$work/.state
+mkdir -p "$XDG_STATE_HOME"
 
 wanted small && { say "small files" && case_small; }
 wanted linear && { say "small files, 4x" && case_linear; }

@@ -15,9 +15,9 @@ namespace {
 using orvo::AudioLayout;
 
 constexpr AudioLayout kLayouts[] = {
-    AudioLayout::Mpeg,     AudioLayout::Flac,    AudioLayout::Ogg,
-    AudioLayout::Musepack, AudioLayout::WavPack, AudioLayout::MonkeysAudio,
-    AudioLayout::Mp4,      AudioLayout::Wav,     AudioLayout::Aiff,
+    AudioLayout::Mpeg,    AudioLayout::Flac,         AudioLayout::Ogg,       AudioLayout::Musepack,
+    AudioLayout::WavPack, AudioLayout::MonkeysAudio, AudioLayout::Mp4,       AudioLayout::Wav,
+    AudioLayout::Aiff,    AudioLayout::Asf,          AudioLayout::TrueAudio, AudioLayout::Module,
 };
 
 void CheckRanges(const orvo::AudioRanges& audio, orvo::Bytes file) {
@@ -40,6 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (layout == AudioLayout::Mp4)
         orvo::Mp4AtomsFit(file);
+    const orvo::ReadAt read = orvo::ReaderOf(file);
+    for (const orvo::FilePatch& p : orvo::MendStreamedSizes(file.size(), read))
+        if (p.offset > file.size() || file.size() - p.offset < p.bytes.size())
+            std::abort();
+    for (const orvo::FilePatch& p : orvo::MendOggFlacChain(file.size(), read))
+        if (p.offset > file.size() || file.size() - p.offset < p.bytes.size())
+            std::abort();
+    if (const auto fields = orvo::FindModuleFields(file.size(), read))
+        for (const orvo::ModuleField& f : *fields)
+            if (f.offset > file.size() || file.size() - f.offset < f.length)
+                std::abort();
+    orvo::CheckContainer(layout, file.first(split), file.size() - split,
+                         orvo::ReaderOf(file.subspan(split)));
     if (orvo::CompareAudio(layout, file, file) == orvo::AudioVerdict::Changed)
         std::abort();
     orvo::CompareAudio(layout, file.first(split), file.subspan(split));

@@ -229,6 +229,15 @@ JobPlan PlanHelp(const QString& tempFolder, const OsVersionInfo& os) {
     return plan;
 }
 
+JobPlan PlanUndo(qulonglong run, const QString& tempFolder, const OsVersionInfo& os) {
+    JobPlan plan;
+    const QString options =
+        run == 0 ? QStringLiteral("--undo") : QStringLiteral("--undo %1").arg(run);
+    AddJobFiles(plan, tempFolder, options, kScriptStart, nullptr, true, os);
+    plan.title = TerminalTitle("Undo job");
+    return plan;
+}
+
 QString CarryOut(const JobPlan& plan, Launcher& launcher, std::chrono::milliseconds claimWait) {
     // Checked before the files are written and again before the script starts, which runs what
     // the folder then holds.

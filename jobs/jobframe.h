@@ -54,6 +54,9 @@ JobPlan PlanGo(const JobInput& input, const QString& tempFolder,
 JobPlan PlanView(const JobInput& input, const QString& tempFolder,
                  const OsVersionInfo& os = CurrentOsVersion());
 JobPlan PlanHelp(const QString& tempFolder, const OsVersionInfo& os = CurrentOsVersion());
+// The tool's undo of its run `run` (0: the last job not yet undone), as a job of its own.
+JobPlan PlanUndo(qulonglong run, const QString& tempFolder,
+                 const OsVersionInfo& os = CurrentOsVersion());
 
 inline constexpr char kPreviousJobMessage[] = "The previous job has not started yet.";
 

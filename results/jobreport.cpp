@@ -56,8 +56,8 @@ void JobReport::take(const QByteArray& line, qint64) {
     const QJsonObject o = QJsonDocument::fromJson(line).object();
     if (o.contains("summary")) {
         summary_ = {o.value("summary").toString(), o.value("job").toString(),
-                    o.value("test").toBool(), o.value("failed").toInt(),
-                    o.value("seconds").toDouble()};
+                    o.value("test").toBool(),      o.value("failed").toInt(),
+                    o.value("seconds").toDouble(), qulonglong(o.value("run").toDouble())};
         state_ = State::Whole;
     } else if (o.contains("usage")) {
         usage_.push_back({o.value("usage").toString(), o.value("option").toString(),

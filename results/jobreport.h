@@ -17,7 +17,7 @@ namespace orvo {
 //     "would write" or "failed"
 //   {"usage": MESSAGE, "option": "--year", "value": "abc", "problem": "is not a year"}
 //   {"summary": LINE, "job": "tag"|"rename"|"playlist"|"undo", "test": BOOL, "failed": N,
-//    "seconds": S}
+//    "seconds": S, "run": N}   ("run": the number of the tool's journal that undoes the job)
 // The report is read lazily: one pass finds where each row's line begins (and which rows are
 // failures, to show them first); a row is parsed when it is shown, so that a job of 100,000
 // files costs its offsets, not its rows.
@@ -36,6 +36,7 @@ struct ReportSummary {
     bool test = false;
     int failed = 0;
     double seconds = 0;
+    qulonglong run = 0; // 0: the job kept no journal, so there is nothing to undo
 };
 
 struct UsageError {

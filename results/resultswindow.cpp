@@ -79,6 +79,10 @@ ResultsWindow::ResultsWindow(FinishedJob job, QWidget* mainWindow)
 
 ResultsWindow::~ResultsWindow() = default;
 
+qulonglong ResultsWindow::run() const {
+    return report_->summary().run;
+}
+
 QString ResultsWindow::statusText() const {
     const ReportSummary& summary = report_->summary();
     QString text;
@@ -129,8 +133,7 @@ void ResultsWindow::build() {
     apply_->setVisible(report_->state() == JobReport::State::Whole && report_->summary().test);
     connect(apply_, &QPushButton::clicked, this, [this] { emit applyRequested(job_); });
     undo_ = new QPushButton(QStringLiteral("Undo this job"));
-    undo_->setVisible(job_.canUndo && report_->state() != JobReport::State::Missing &&
-                      !report_->summary().test);
+    undo_->setVisible(job_.canUndo && report_->summary().run != 0 && !report_->summary().test);
     connect(undo_, &QPushButton::clicked, this, [this] { emit undoRequested(job_); });
     auto* close = new QPushButton(QStringLiteral("Close"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);

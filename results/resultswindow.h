@@ -24,7 +24,7 @@ struct FinishedJob {
     QString reportPath; // the report its tool wrote
     // A usage error in the window's words; the tool's message where this is not set.
     std::function<QString(const QString& job, const UsageError& error)> describeUsage;
-    // Whether "Undo this job" is offered for a job that changed files.
+    // Whether "Undo this job" is offered for a job whose tool kept a journal to undo it by.
     bool canUndo = false;
 };
 
@@ -49,6 +49,8 @@ public:
     QTableView* view() const { return view_; }
     // The text above the rows: the summary, or what became of a job without one.
     QString statusText() const;
+    // The number of the tool's run that undoes the job; 0 where it kept none.
+    qulonglong run() const;
     // How a folder is opened; the desktop's file manager unless a test says otherwise.
     void setFolderOpener(std::function<void(const QString&)> opener) { openFolder_ = opener; }
     // The file the window keeps its size and place in.

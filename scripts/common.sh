@@ -12,6 +12,9 @@ ORVO_PACKAGES=(
   # the package, and the icon cache a plain install refreshes.
   desktop-file-utils appstream man-db groff-base dpkg-dev file binutils lintian
   gtk-update-icon-cache
+  # The tool's tests: the FLAC encoder and decoder, to make Ogg FLAC files and decode them after
+  # a change.
+  flac
 )
 
 orvo_missing_packages() {

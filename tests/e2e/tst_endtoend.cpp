@@ -204,6 +204,7 @@ void TestEndToEnd::init() {
     oldTmpDir_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(path("tmp")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("config"))); // the results window's place
+    qputenv("XDG_STATE_HOME", QFile::encodeName(path("state")));   // the journals of the runs
     SetExecutableFolder(path("program"));
     launcher_ = new RunningLauncher;
     startWindow();
@@ -636,6 +637,17 @@ void TestEndToEnd::pressesInOneTurnRunTheirOwnJobs() {
 // Go in test mode shows the tool's own preview in the "Job results" window; Apply runs that very
 // job without test mode, even after the window's values changed, and its results show the files
 // changed.
+namespace {
+
+QPushButton* ButtonOf(QWidget* window, const QString& text) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
 void TestEndToEnd::previewThenApply() {
     QSignalSpy shown(window_->jobResults(), &JobResults::shown);
     useInput("files");
@@ -665,8 +677,42 @@ void TestEndToEnd::previewThenApply() {
              qPrintable(applied->statusText()));
     for (const QString& file : {kMp3, kOgg, kFlac})
         QCOMPARE(TagField(path(file), "ARTIST"), QString("Previewed Artist"));
-    preview->close();
-    applied->close();
+
+    // Undo this job: the tool's undo runs as a job, and its window shows what was restored.
+    QPushButton* undoButton = ButtonOf(applied, "Undo this job");
+    QVERIFY(undoButton && undoButton->isVisible());
+    undoButton->click();
+    QVERIFY(shown.wait(10000));
+    auto* undone = qobject_cast<ResultsWindow*>(shown.takeFirst().at(0).value<QWidget*>());
+    QVERIFY2(undone->statusText().startsWith("3 files: 3 restored"),
+             qPrintable(undone->statusText()));
+    QCOMPARE(undone->model()->reportRow(0).status, QString("restored"));
+    QCOMPARE(snapshot(), before_);
+
+    // Applied again, then Ctrl+Z: asked once, and a "no" does nothing.
+    applyButton->click();
+    QVERIFY(shown.wait(10000));
+    auto* again = qobject_cast<ResultsWindow*>(shown.takeFirst().at(0).value<QWidget*>());
+    QVERIFY(snapshot() != before_);
+    QStringList asked;
+    bool answer = false;
+    window_->setConfirmFunction([&](const QString& question) {
+        asked << question;
+        return answer;
+    });
+    window_->activateWindow(); // the shortcut is the main window's, as the user presses it there
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!shown.wait(1500));
+    answer = true;
+    QTest::keyClick(window_, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(shown.wait(10000));
+    auto* lastUndone = qobject_cast<ResultsWindow*>(shown.takeFirst().at(0).value<QWidget*>());
+    QCOMPARE(snapshot(), before_);
+    for (ResultsWindow* w : {preview, applied, undone, again, lastUndone})
+        w->close();
 }
 
 QTEST_MAIN(TestEndToEnd)

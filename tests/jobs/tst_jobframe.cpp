@@ -78,6 +78,7 @@ private Q_SLOTS:
     void refusedPaths();
     void viewAndHelp();
     void tempFolderInTheScript();
+    void undoJob();
     void carryOutWritesAndStarts();
     void carryOutStopsOnAFailedWrite();
     void carryOutReportsALaunchFailure();
@@ -395,6 +396,21 @@ void TestJobFrame::viewAndHelp() {
     QCOMPARE(plan.script, kTemp + "Help.bat");
     QCOMPARE(Bytes(PlanHelp(kTemp, k98), kTemp + "Help.bat"),
              QByteArray("@echo off\r\nOrvo.exe --help | more\r\n"));
+}
+
+// An undo is a job like the others: the same job files and script, the tool's undo in the options,
+// a claim on the files, and a title of its own.
+void TestJobFrame::undoJob() {
+    for (const auto& [run, options] :
+         {std::pair{0ull, QByteArray("--undo\r\n")}, {12ull, QByteArray("--undo 12\r\n")}}) {
+        const JobPlan plan = PlanUndo(run, kTemp, kXP);
+        QCOMPARE(Paths(plan), (QStringList{kTemp + "Options.txt", kTemp + "Go.bat"}));
+        QCOMPARE(Bytes(plan, kTemp + "Options.txt"), options);
+        QCOMPARE(Bytes(plan, kTemp + "Go.bat"),
+                 QByteArray("@echo off\r\norvo @\"/tmp/job/Options.txt\"\r\npause\r\n"));
+        QVERIFY(!plan.claimToken.isEmpty());
+        QCOMPARE(plan.title, QString("Orvo frontend: Undo job"));
+    }
 }
 
 // The interpreter expands % inside quotes too, so the script names the job files with %% while

@@ -167,15 +167,26 @@ void TestResults::applyAndUndoAreOffered() {
     apply->click();
     QCOMPARE(applied.size(), 1);
 
+    // A run that kept no journal (the tool said no number) has nothing to undo.
     QByteArray real = kTestRun;
     real.replace("\"test\":true", "\"test\":false");
-    ResultsWindow done({"tag", Write(dir, real), {}, true});
-    done.show();
-    for (QPushButton* button : done.findChildren<QPushButton*>()) {
-        if (button->text() == "Apply")
-            QVERIFY(!button->isVisible());
-        if (button->text() == "Undo this job")
-            QVERIFY(button->isVisible());
+    for (const bool journaled : {false, true}) {
+        if (journaled)
+            real.replace("\"failed\":", "\"run\":7,\"failed\":");
+        ResultsWindow done({"tag", Write(dir, real), {}, true});
+        done.show();
+        QCOMPARE(done.run(), journaled ? 7ull : 0ull);
+        QSignalSpy undone(&done, &ResultsWindow::undoRequested);
+        for (QPushButton* button : done.findChildren<QPushButton*>()) {
+            if (button->text() == "Apply")
+                QVERIFY(!button->isVisible());
+            if (button->text() == "Undo this job") {
+                QCOMPARE(button->isVisible(), journaled);
+                if (button->isVisible())
+                    button->click();
+            }
+        }
+        QCOMPARE(undone.size(), journaled ? 1 : 0);
     }
 }
 

@@ -57,6 +57,14 @@ inline RunResult Run(const QStringList& args) {
     return r;
 }
 
+// The report of a run without its last line, which tells how to undo the run by its number.
+inline std::string WithoutUndoLine(const std::string& out) {
+    const size_t last = out.rfind("To undo this run: orvo --undo ");
+    return last == std::string::npos || out.find('\n', last) + 1 != out.size()
+               ? out
+               : out.substr(0, last);
+}
+
 inline QString OrvoProgram() {
     return qEnvironmentVariable("ORVO_BIN_DIR") + "/orvo";
 }

@@ -64,11 +64,22 @@ AudioRanges FindMpegBounds(Bytes d);
 AudioRanges FindFlac(Bytes d);
 // apetagged.cpp: Musepack, WavPack and Monkey's Audio, the stream up to the tags at the end.
 AudioRanges FindApeTagged(AudioLayout layout, Bytes d);
-// boxes.cpp: the payloads of MP4 mdat atoms, of the WAV data chunk, of the AIFF SSND chunk.
+// boxes.cpp: the payloads of MP4 mdat atoms.
 AudioRanges FindMp4(Bytes d);
+// riff.cpp: the payloads of the WAV data chunk and the AIFF SSND chunk; the chunks around them.
 AudioRanges FindWav(Bytes d);
 AudioRanges FindAiff(Bytes d);
-// ogg.cpp: the packets of each logical stream, compared but for the comment header.
+AudioVerdict CheckForm(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);
+std::vector<FilePatch> MendStreamedForm(uint64_t size, const ReadAt& read);
+bool SoundMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);
+// asf.cpp, tta.cpp, modules.cpp.
+AudioRanges FindAsf(Bytes d);
+AudioRanges FindTta(Bytes d);
+AudioRanges FindModule(Bytes d);
+std::optional<std::vector<ModuleField>> ModuleFields(uint64_t size, const ReadAt& read);
+// ogg.cpp: the packets of each logical stream, compared but for the comment header; the chain
+// of Ogg FLAC metadata blocks.
 AudioVerdict CompareOgg(Bytes before, Bytes after);
+std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read);
 
 } // namespace orvo::families

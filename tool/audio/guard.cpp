@@ -40,6 +40,15 @@ families::Pieces PiecesOf(Bytes d, const AudioRanges& audio) {
 
 } // namespace
 
+ReadAt ReaderOf(Bytes bytes) {
+    return [bytes](uint64_t offset, unsigned char* out, size_t n) {
+        if (offset > bytes.size() || bytes.size() - offset < n)
+            return false;
+        std::memcpy(out, bytes.data() + offset, n);
+        return true;
+    };
+}
+
 AudioRanges FindAudio(AudioLayout layout, Bytes file) {
     switch (layout) {
     case AudioLayout::Mpeg:
@@ -56,6 +65,12 @@ AudioRanges FindAudio(AudioLayout layout, Bytes file) {
         return families::FindWav(file);
     case AudioLayout::Aiff:
         return families::FindAiff(file);
+    case AudioLayout::Asf:
+        return families::FindAsf(file);
+    case AudioLayout::TrueAudio:
+        return families::FindTta(file);
+    case AudioLayout::Module:
+        return families::FindModule(file);
     case AudioLayout::Ogg:
     case AudioLayout::Unknown:
         break;
@@ -77,8 +92,29 @@ AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after) {
         return old.sizeFieldIntoAudio ? AudioVerdict::SizeField : AudioVerdict::NotFound;
     const AudioRanges now = FindAudio(layout, after);
     if (now.found && families::SamePieces(PiecesOf(before, old), PiecesOf(after, now)))
-        return AudioVerdict::Intact;
+        return CheckContainer(layout, before, after.size(), ReaderOf(after));
     return old.sizeFieldIntoAudio ? AudioVerdict::SizeField : AudioVerdict::Changed;
+}
+
+AudioVerdict CheckContainer(AudioLayout layout, Bytes before, uint64_t afterSize,
+                            const ReadAt& after) {
+    return families::CheckForm(layout, before, afterSize, after);
+}
+
+std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read) {
+    return families::MendStreamedForm(size, read);
+}
+
+std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
+    return families::MendOggFlacChain(size, read);
+}
+
+std::optional<std::vector<ModuleField>> FindModuleFields(uint64_t size, const ReadAt& read) {
+    return families::ModuleFields(size, read);
+}
+
+bool SoundSizeMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after) {
+    return families::SoundMended(layout, before, afterSize, after);
 }
 
 const char* RefusalReason(AudioVerdict verdict) {
@@ -94,6 +130,15 @@ const char* RefusalReason(AudioVerdict verdict) {
                "not written";
     case AudioVerdict::NotChecked:
         return "orvo cannot check that the audio of this format stays intact; not written";
+    case AudioVerdict::ContainerBroken:
+        return "the new file's chunk sizes would not hold its sound chunk or every chunk it had; "
+               "not written";
+    case AudioVerdict::Multiplexed:
+        return "the Ogg file carries several streams at once, and TagLib would write the comment "
+               "into another stream's packets; not written";
+    case AudioVerdict::Streamed:
+        return "the sound chunk runs to the end of the file, as a file written as a stream "
+               "leaves it, and orvo could not mend its size; not written";
     }
     return "";
 }

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "tool/audio/readat.h"
 #include "tool/base/bytes.h"
 
 namespace orvo {
@@ -28,15 +31,21 @@ enum class AudioLayout {
     Mp4,          // the payload of the mdat atoms
     Wav,          // the payload of the data chunk
     Aiff,         // the payload of the SSND chunk
+    Asf,          // all after the Header Object: the Data Object's packets, the indexes
+    TrueAudio,    // the header, seek table and frames between ID3v2 and ID3v1 tags
+    Module,       // all of a tracker module but its title and names (MOD, S3M, XM, IT)
     Unknown,      // no comparison is made
 };
 
 enum class AudioVerdict {
-    Intact,     // the audio is byte for byte as it was
-    SizeField,  // a tag's size field points into the audio
-    Changed,    // the audio would change
-    NotFound,   // the file holds no audio where its format puts it
-    NotChecked, // orvo cannot compare the audio of this format
+    Intact,          // the audio is byte for byte as it was
+    SizeField,       // a tag's size field points into the audio
+    Changed,         // the audio would change
+    NotFound,        // the file holds no audio where its format puts it
+    NotChecked,      // orvo cannot compare the audio of this format
+    ContainerBroken, // the new file's chunks would not hold its sound, or lose a chunk
+    Streamed,        // likewise, of a file written as a stream whose sizes could not be mended
+    Multiplexed, // Ogg with streams at once, where TagLib takes one stream's packets for another's
 };
 
 // Where a file's audio lies: byte ranges [first, second) in file order.
@@ -59,6 +68,51 @@ AudioRanges FindAudioBounds(AudioLayout layout, Bytes file);
 
 // Compares the audio of a file before and after its tags were changed.
 AudioVerdict CompareAudio(AudioLayout layout, Bytes before, Bytes after);
+
+// WAV and AIFF: whether the new file's form holds its sound chunk whole within the form's size,
+// and every chunk of the old file but the tags, in order and byte for byte. Intact for other
+// layouts. Only headers and the small chunks are read from `after`.
+AudioVerdict CheckContainer(AudioLayout layout, Bytes before, uint64_t afterSize,
+                            const ReadAt& after);
+
+// Bytes to put at `offset`.
+struct FilePatch {
+    uint64_t offset;
+    std::vector<unsigned char> bytes;
+};
+
+// A WAV or AIFF file written as a stream (its sound chunk claims more than the file holds, or
+// nothing while sound follows) gets the sizes that make its sound run to the end of the file,
+// or to tag chunks proven there, and its form hold it all: the size fields to write before
+// TagLib reads the file. Nothing for any other file, and for one whose sound is too long for a
+// chunk.
+std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read);
+
+// TagLib 1.13 writes the comment block of Ogg FLAC without its "last block" flag; where that
+// block was the last, no decoder finds the end of the metadata any more. Read after TagLib's
+// save: the flag to set again and the page's new checksum; nothing where the chain is whole.
+std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read);
+
+// A text field of a tracker module that a change of its tags writes.
+struct ModuleField {
+    enum class Kind {
+        Title,
+        InstrumentName, // the comment's lines, one a name, instruments first
+        SampleName,
+        Message,      // IT: the rest of the comment, in place or at the end of the file
+        MessagePlace, // IT: the header's fields that tell where the message lies
+    } kind;
+    uint64_t offset;
+    uint64_t length;
+};
+
+// The fields of a module, in the order the comment's lines fill them; nothing where a pointer
+// or size of the module does not lead to what it must (an instrument's or sample's header, a
+// message that overlaps no pattern or sample).
+std::optional<std::vector<ModuleField>> FindModuleFields(uint64_t size, const ReadAt& read);
+
+// Whether the change mended the sizes of a WAV or AIFF file written as a stream.
+bool SoundSizeMended(AudioLayout layout, Bytes before, uint64_t afterSize, const ReadAt& after);
 
 // The reason printed when a file is not written; empty for Intact.
 const char* RefusalReason(AudioVerdict verdict);

@@ -122,12 +122,7 @@ bool Mp4AtomsFit(uint64_t size, const ReadAt& read) {
 }
 
 bool Mp4AtomsFit(Bytes file) {
-    return Mp4AtomsFit(file.size(), [file](uint64_t offset, unsigned char* out, size_t n) {
-        if (offset > file.size() || file.size() - offset < n)
-            return false;
-        std::memcpy(out, file.data() + offset, n);
-        return true;
-    });
+    return Mp4AtomsFit(file.size(), ReaderOf(file));
 }
 
 } // namespace orvo

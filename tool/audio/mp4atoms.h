@@ -7,14 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
+#include "tool/audio/readat.h"
 #include "tool/base/bytes.h"
 
 namespace orvo {
-
-// Reads `n` bytes at `offset` of a file into `out`; false when it cannot.
-using ReadAt = std::function<bool(uint64_t offset, unsigned char* out, size_t n)>;
 
 // Whether, in a file of `size` bytes, every atom lies within its parent and the file, the
 // containers nest at most 16 deep and hold at most 100,000 atoms in all, and every table that

@@ -12,6 +12,23 @@ namespace orvo::families {
 
 namespace {
 
+// Ogg FLAC carries its metadata blocks one a packet. A decoder takes packets as blocks until the
+// one flagged last, and each block's length must be its packet's; then come the frames.
+struct FlacChain {
+    uint64_t claimed = 0;    // the length of the packet under way, as its block claims it
+    bool metadata = false;   // the packet under way is a metadata block
+    size_t flaggedLast = 0;  // blocks flagged last
+    bool lengthsFit = true;  // every block's length is its packet's
+    bool sawAudio = false;   // a packet after the blocks
+    bool audioSyncs = false; // the first of them begins with a frame's sync code
+
+    bool proven() const { return lengthsFit && flaggedLast == 1 && (!sawAudio || audioSyncs); }
+};
+
+bool FrameSync(const unsigned char* p, size_t n) {
+    return n >= 2 && p[0] == 0xFF && (p[1] & 0xFE) == 0xF8;
+}
+
 // One logical stream, read page by page. TagLib repaginates the comment header and renumbers
 // the pages after it, so the pages' bytes may change; the packets (except the comment) and
 // the granule positions of the pages that complete audio packets may not.
@@ -28,6 +45,7 @@ struct OggStream {
     std::vector<uint64_t> lengths; // of the compared packets
     std::vector<std::pair<size_t, uint64_t>> granules; // (compared packets so far, granule)
     std::vector<unsigned char> commentFlags;           // Ogg FLAC: "last block" of the comment
+    FlacChain chain;                                   // Ogg FLAC: the metadata blocks
 };
 
 // Adds a segment to the compared bytes, as part of the last run where it follows that run.
@@ -59,6 +77,9 @@ void BeginStream(OggStream& s, const unsigned char* p, size_t n) {
     } else if (Begins(p, n, "\177FLAC", 5)) {
         s.codec = Codec::Flac;
         s.flacHeaders = !(n > 13 && (p[13] & 0x80)); // the STREAMINFO block's flag
+        s.chain.metadata = n >= 17;
+        s.chain.claimed = n >= 17 ? 17 + uint64_t(Be24(p + 14)) : 0;
+        s.chain.flaggedLast += !s.flacHeaders;
     } else if (Begins(p, n, "fLaC", 4)) {
         s.codec = Codec::Flac;
         s.flacHeaders = !(n > 4 && (p[4] & 0x80));
@@ -74,6 +95,7 @@ void BeginPacket(OggStream& s, const unsigned char* p, size_t n) {
     s.open = true;
     s.length = 0;
     s.skipping = false;
+    s.chain.metadata = false;
     if (index == 0) {
         BeginStream(s, p, n);
         return;
@@ -93,13 +115,19 @@ void BeginPacket(OggStream& s, const unsigned char* p, size_t n) {
         break;
     case Codec::Flac:
         // Metadata blocks, one a packet, until the one flagged last (or the first frame).
-        if (s.flacHeaders && n > 0 && !(n >= 2 && p[0] == 0xFF && (p[1] & 0xFE) == 0xF8)) {
+        if (s.flacHeaders && n > 0 && !FrameSync(p, n)) {
             s.skipping = (p[0] & 0x7F) == 4;
             if (s.skipping)
                 s.commentFlags.push_back(p[0] & 0x80);
             s.flacHeaders = !(p[0] & 0x80);
             s.audio = false;
+            s.chain.metadata = true;
+            s.chain.claimed = n >= 4 ? 4 + uint64_t(Be24(p + 1)) : 0;
+            s.chain.flaggedLast += !s.flacHeaders;
         } else {
+            if (!s.chain.sawAudio)
+                s.chain.audioSyncs = FrameSync(p, n);
+            s.chain.sawAudio = true;
             s.flacHeaders = false;
             s.audio = true;
         }
@@ -112,12 +140,14 @@ void BeginPacket(OggStream& s, const unsigned char* p, size_t n) {
 
 struct OggAudio {
     bool pages = false;
+    bool multiplexed = false;       // a stream begins while another has not ended
     std::vector<OggStream> streams; // in the order they begin
 };
 
 OggAudio ReadOgg(Bytes d) {
     OggAudio ogg;
     std::map<uint32_t, size_t> bySerial;
+    size_t live = 0; // streams begun and not yet ended
     size_t pos = 0;
     while (d.size() - pos >= 27) {
         if (!At(d, pos, "OggS") || d[pos + 4] != 0) {
@@ -138,9 +168,13 @@ OggAudio ReadOgg(Bytes d) {
         const uint32_t serial = Le32(page + 14);
         auto it = bySerial.find(serial);
         if (it == bySerial.end() || (page[5] & 2)) { // a new stream, or a chained one anew
+            ogg.multiplexed = ogg.multiplexed || live > 0;
             it = bySerial.insert_or_assign(serial, ogg.streams.size()).first;
             ogg.streams.emplace_back();
+            ++live;
         }
+        if ((page[5] & 4) && live > 0)
+            --live;
         OggStream& s = ogg.streams[it->second];
         const unsigned char* data = page + 27 + segments;
         bool completesAudio = false;
@@ -153,6 +187,8 @@ OggAudio ReadOgg(Bytes d) {
             s.length += size;
             data += size;
             if (size < 255) {
+                if (s.chain.metadata && s.length != s.chain.claimed)
+                    s.chain.lengthsFit = false;
                 if (!s.skipping) {
                     s.lengths.push_back(s.length);
                     completesAudio = completesAudio || s.audio;
@@ -180,16 +216,98 @@ bool SameOgg(const OggAudio& x, const OggAudio& y) {
         if (a.codec != b.codec || a.lengths != b.lengths || a.granules != b.granules ||
             a.commentFlags != b.commentFlags || !SamePieces(a.bytes, b.bytes))
             return false;
+        // A chain that a decoder could follow must stay one.
+        if (a.codec == OggStream::Codec::Flac && a.chain.proven() && !b.chain.proven())
+            return false;
     }
     return true;
 }
 
+uint32_t OggCrc(const unsigned char* p, size_t n) {
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= uint32_t(p[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// One page read whole through `read`; empty at the end of the file or where no page begins.
+std::vector<unsigned char> PageAt(uint64_t at, uint64_t size, const ReadAt& read) {
+    unsigned char head[27 + 255];
+    if (size - at < 27 || !read(at, head, 27) || std::memcmp(head, "OggS", 4) != 0 ||
+        size - at - 27 < head[26] || !read(at + 27, head + 27, head[26]))
+        return {};
+    size_t body = 0;
+    for (size_t i = 0; i < head[26]; ++i)
+        body += head[27 + i];
+    std::vector<unsigned char> page(27 + head[26] + body);
+    if (size - at < page.size() || !read(at, page.data(), page.size()))
+        return {};
+    return page;
+}
+
+// The first byte of a metadata block of the first stream, and the page it lies on.
+struct BlockStart {
+    uint64_t page = 0;
+    size_t inPage = 0; // of the byte that holds the "last block" flag
+};
+
+// Sets the "last block" flag of the block at `b`, with the page's checksum.
+std::vector<FilePatch> FlagLast(const BlockStart& b, uint64_t size, const ReadAt& read) {
+    std::vector<unsigned char> page = PageAt(b.page, size, read);
+    if (page.size() <= b.inPage)
+        return {};
+    page[b.inPage] |= 0x80;
+    std::memset(page.data() + 22, 0, 4);
+    const uint32_t crc = OggCrc(page.data(), page.size());
+    FilePatch flag{b.page + b.inPage, {page[b.inPage]}}, sum{b.page + 22, {}};
+    for (int i = 0; i < 4; ++i)
+        sum.bytes.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+    return {flag, sum};
+}
+
 } // namespace
+
+// Follows the first stream's packets from the first page: metadata blocks until one is flagged
+// last, or until the first frame. Where the frames begin after blocks of which none is flagged,
+// the last block gets the flag, as it had before TagLib cleared it.
+std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
+    std::vector<unsigned char> page = PageAt(0, size, read);
+    const size_t first = page.empty() ? 0 : 27 + size_t(page[26]); // the first packet
+    if (page.size() < first + 17 ||
+        !Begins(page.data() + first, page.size() - first, "\177FLAC", 5) ||
+        (page[first + 13] & 0x80))
+        return {};
+    const uint32_t serial = Le32(page.data() + 14);
+    BlockStart last{0, first + 13};
+    bool open = false;
+    for (uint64_t at = 0; !page.empty(); at += page.size(), page = PageAt(at, size, read)) {
+        if (Le32(page.data() + 14) != serial)
+            continue;
+        size_t data = 27 + page[26];
+        for (size_t i = 0; i < page[26]; data += page[27 + i], ++i) {
+            const size_t n = page[27 + i];
+            if (!open && at > 0) {
+                if (FrameSync(page.data() + data, n))
+                    return FlagLast(last, size, read);
+                if (n == 0 || (page[data] & 0x80))
+                    return {};
+                last = {at, data};
+            }
+            open = n == 255;
+        }
+    }
+    return {};
+}
 
 AudioVerdict CompareOgg(Bytes before, Bytes after) {
     const OggAudio old = ReadOgg(before);
     if (!old.pages)
         return AudioVerdict::NotFound;
+    if (old.multiplexed)
+        return AudioVerdict::Multiplexed;
     return SameOgg(old, ReadOgg(after)) ? AudioVerdict::Intact : AudioVerdict::Changed;
 }
 

@@ -68,4 +68,19 @@ inline bool TakeLe64(std::string_view& in, uint64_t& value) {
     return true;
 }
 
+// A run of bytes with its size in front, appended to `out`; and read back from the front of
+// `in`: false when `in` is shorter than the size says.
+inline void AppendSized(std::string& out, std::string_view text) {
+    AppendLe64(out, text.size());
+    out += text;
+}
+inline bool TakeSized(std::string_view& in, std::string& text) {
+    uint64_t size = 0;
+    if (!TakeLe64(in, size) || size > in.size())
+        return false;
+    text = std::string(in.substr(0, size_t(size)));
+    in.remove_prefix(size_t(size));
+    return true;
+}
+
 } // namespace orvo

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+
+#include <unistd.h>
 
 namespace orvo {
 
@@ -36,6 +39,26 @@ std::string ExtensionOf(const std::string& path) {
 std::string StemOf(const std::string& path) {
     const std::string ext = ExtensionOf(path);
     return ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1);
+}
+
+std::string FullPath(const std::string& path) {
+    std::string full;
+    if (path.empty() || path[0] != '/') {
+        char here[PATH_MAX];
+        if (!::getcwd(here, sizeof here))
+            return path;
+        full = here;
+    }
+    for (size_t start = 0; start <= path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (!part.empty() && part != ".")
+            full += (full == "/" ? "" : "/") + part;
+        start = slash + 1;
+    }
+    return full.empty() ? "/" : full;
 }
 
 } // namespace orvo

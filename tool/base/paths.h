@@ -13,6 +13,10 @@ std::string NameOf(const std::string& path);
 // The path of `name` in `folder`, as FolderOf() gives it.
 std::string PathIn(const std::string& folder, const std::string& name);
 
+// `path` in full: a relative one below the current folder, its "." parts dropped. Links are
+// not followed.
+std::string FullPath(const std::string& path);
+
 // Lowercase extension of `path` without the dot; empty when there is none.
 std::string ExtensionOf(const std::string& path);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -183,6 +184,13 @@ bool Collect(const std::vector<std::string>& words, RawLine& raw, std::string& e
             optionsEnded = true;
         } else if (kFlags.count(w)) {
             raw.flags.insert(w);
+        } else if (w == "--undo" || w == "--history") {
+            // The run's number may follow; a run takes no files, so a number is never a file.
+            auto& list = raw.values[w];
+            const bool number = i + 1 < words.size() && !words[i + 1].empty() &&
+                                words[i + 1].size() <= 18 &&
+                                words[i + 1].find_first_not_of("0123456789") == std::string::npos;
+            list.push_back(number ? words[++i] : std::string());
         } else if (ValueOptions().count(w)) {
             if (i + 1 >= words.size()) {
                 error = w + " needs a value";
@@ -238,13 +246,27 @@ bool CheckGroups(const RawLine& raw, std::string& error) {
     return error.empty();
 }
 
-bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error) {
+// The detail of a scheme's error: what the message says after the quoted scheme. Always false,
+// for the caller to return.
+bool SchemeDetail(const std::string& option, const std::string& scheme, const std::string& error,
+                  UsageDetail& detail) {
+    const std::string quoted = "\"" + scheme + "\" ";
+    const size_t at = error.find(quoted);
+    detail = {option, scheme,
+              scheme.empty()            ? std::string("is empty")
+              : at == std::string::npos ? error
+                                        : error.substr(at + quoted.size())};
+    return false;
+}
+
+bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error, UsageDetail& detail) {
     for (const Field& field : AllFields())
         if (field.option && raw.values.count(field.option))
             o.fields.push_back({field.letter, Local(raw.value(field.option))});
     for (const FieldValue& f : o.fields) {
         if (f.letter == 'Y' && !IsYearText(f.value)) {
             error = "--year needs a year such as 1999, not \"" + f.value.toStdString() + "\"";
+            detail = {"--year", f.value.toStdString(), "is not a year"};
             return false;
         }
     }
@@ -255,6 +277,7 @@ bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error) {
             const QString name = eq < 0 ? QString() : text.left(eq);
             if (!IsFreeFieldName(name)) {
                 error = "-t needs Item=value with a plain item name, not \"" + item + "\"";
+                detail = {"-t", item, "is not Item=value with a plain item name"};
                 return false;
             }
             o.freeFields.emplace_back(name, text.mid(eq + 1));
@@ -270,13 +293,13 @@ bool ParseTagOptions(const RawLine& raw, Options& o, std::string& error) {
         }
         o.tagScheme = Local(raw.value("--scheme"));
         if (!CheckScheme(o.tagScheme, SchemeUse::Parse, error))
-            return false;
+            return SchemeDetail("--scheme", raw.value("--scheme"), error, detail);
     }
     o.mode = Mode::Tag;
     return true;
 }
 
-bool ParseRenameOptions(const RawLine& raw, Options& o, std::string& error) {
+bool ParseRenameOptions(const RawLine& raw, Options& o, std::string& error, UsageDetail& detail) {
     const bool fromTags = raw.has("--rentag");
     const bool detect = raw.has("--autoscheme");
     const bool scheme = raw.values.count("--scheme") > 0;
@@ -299,17 +322,21 @@ bool ParseRenameOptions(const RawLine& raw, Options& o, std::string& error) {
     o.move = raw.has("--move");
     o.renameSource = fromTags ? RenameSource::Tags
                               : (detect ? RenameSource::DetectedName : RenameSource::OldName);
-    o.newScheme = Local(raw.value(fromTags ? "--scheme" : "--rename"));
+    // The window holds the new scheme under "--rename" whichever option carried it.
+    const std::string newOption = fromTags ? "--scheme" : "--rename";
+    o.newScheme = Local(raw.value(newOption));
     if (!CheckScheme(o.newScheme, o.move ? SchemeUse::NewPath : SchemeUse::NewName, error))
-        return false;
+        return SchemeDetail("--rename", raw.value(newOption), error, detail);
     if (o.renameSource == RenameSource::OldName) {
         o.oldScheme = Local(raw.value("--scheme"));
-        return CheckScheme(o.oldScheme, SchemeUse::Parse, error);
+        if (!CheckScheme(o.oldScheme, SchemeUse::Parse, error))
+            return SchemeDetail("--scheme", raw.value("--scheme"), error, detail);
     }
     return true;
 }
 
-bool ParseSortKey(const RawLine& raw, const std::string& option, Options& o, std::string& error) {
+bool ParseSortKey(const RawLine& raw, const std::string& option, Options& o, std::string& error,
+                  UsageDetail& detail) {
     if (!raw.values.count(option))
         return true;
     const std::string key = ToolSortKey(raw.value(option));
@@ -322,13 +349,14 @@ bool ParseSortKey(const RawLine& raw, const std::string& option, Options& o, std
                 list += std::string(" (or ") + kWindowTrackKey + ")";
         }
         error = option + " needs a sort key (" + list + "), not \"" + key + "\"";
+        detail = {option, key, "is not a sort key"};
         return false;
     }
     o.sortKeys.push_back(key);
     return true;
 }
 
-bool ParsePlaylistOptions(const RawLine& raw, Options& o, std::string& error) {
+bool ParsePlaylistOptions(const RawLine& raw, Options& o, std::string& error, UsageDetail& detail) {
     const int kinds = raw.has("--playlist") + raw.has("--oneplaylist") + raw.has("--playlists");
     if (kinds == 0)
         error = FirstOf(raw, {"--sort", "--sort+", "--sortdesc", "--dirname", "--plname"}) +
@@ -341,8 +369,10 @@ bool ParsePlaylistOptions(const RawLine& raw, Options& o, std::string& error) {
         error = Conflict("--dirname", "--plname");
     else if (raw.has("--plname") && raw.has("--playlists"))
         error = "--plname names one playlist, but --playlists makes one per album";
-    else if (raw.has("--plname") && raw.value("--plname").empty())
+    else if (raw.has("--plname") && raw.value("--plname").empty()) {
         error = "--plname needs a name";
+        detail = {"--plname", "", "is empty"};
+    }
     if (!error.empty())
         return false;
     o.mode = Mode::Playlist;
@@ -355,22 +385,45 @@ bool ParsePlaylistOptions(const RawLine& raw, Options& o, std::string& error) {
                                      : PlaylistNaming::Tags;
     if (o.naming == PlaylistNaming::Custom)
         o.playlistName = Local(raw.value("--plname"));
-    return ParseSortKey(raw, "--sort", o, error) && ParseSortKey(raw, "--sort+", o, error);
+    return ParseSortKey(raw, "--sort", o, error, detail) &&
+           ParseSortKey(raw, "--sort+", o, error, detail);
 }
 
-bool ParseWork(const RawLine& raw, Options& o, std::string& error) {
+bool ParseWork(const RawLine& raw, Options& o, std::string& error, UsageDetail& detail) {
     if (raw.has("--remove") || raw.has("--removeid3v2")) {
         o.mode = raw.has("--remove") ? Mode::Remove : Mode::RemoveId3v2;
         return true;
     }
     if (raw.has("--rentag") || raw.has("--rename") || raw.has("--autoscheme") || raw.has("--move"))
-        return ParseRenameOptions(raw, o, error);
+        return ParseRenameOptions(raw, o, error, detail);
     if (raw.has("--playlist") || raw.has("--oneplaylist") || raw.has("--playlists") ||
         !FirstOf(raw, {"--sort", "--sort+", "--sortdesc", "--dirname", "--plname"}).empty())
-        return ParsePlaylistOptions(raw, o, error);
+        return ParsePlaylistOptions(raw, o, error, detail);
     if (!FirstOf(raw, TagOptions()).empty() || raw.has("--scheme"))
-        return ParseTagOptions(raw, o, error);
+        return ParseTagOptions(raw, o, error, detail);
     return true; // nothing asked: show the tags
+}
+
+// --undo [N] (with --test, if asked) and --history [N] stand alone: they act on the runs kept,
+// not on files.
+ParseResult& ParseUndo(const RawLine& raw, ParseResult& result) {
+    Options& o = result.options;
+    const char* name = raw.has("--undo") ? "--undo" : "--history";
+    o.mode = raw.has("--undo") ? Mode::Undo : Mode::History;
+    const std::string number = raw.value(name);
+    o.run = number.empty() ? 0 : std::strtoull(number.c_str(), nullptr, 10);
+    o.test = raw.has("--test");
+    for (const std::string& flag : raw.flags)
+        if (flag != "--test" || o.mode == Mode::History)
+            result.error = Conflict(name, flag);
+    for (const auto& [option, values] : raw.values)
+        if (option != name)
+            result.error = Conflict(name, option);
+    if (!raw.inputs.empty())
+        result.error = std::string(name) + " takes no files: " + raw.inputs.front();
+    if (!number.empty() && o.run == 0)
+        result.error = std::string(name) + " needs the number of a run, as --history lists them";
+    return result;
 }
 
 } // namespace
@@ -389,7 +442,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& words) {
         o.version = true;
         return result;
     }
-    if (!CheckGroups(raw, result.error) || !ParseWork(raw, o, result.error))
+    if (raw.has("--undo") || raw.has("--history"))
+        return ParseUndo(raw, result);
+    if (!CheckGroups(raw, result.error) || !ParseWork(raw, o, result.error, result.detail))
         return result;
     o.test = raw.has("--test");
     o.recursive = raw.has("--recursive");

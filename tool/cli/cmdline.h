@@ -22,9 +22,18 @@ std::vector<std::string> SplitArgumentText(std::string_view text);
 bool ExpandArgumentFiles(const std::vector<std::string>& args, std::vector<std::string>& words,
                          std::string& error);
 
+// What a usage error says of one option's value: the front end shows it under the caption of
+// the control that holds the value ("Year: 'abc' is not a year").
+struct UsageDetail {
+    std::string option;
+    std::string value;
+    std::string problem;
+};
+
 struct ParseResult {
     Options options;
-    std::string error; // empty when the command line is valid
+    std::string error;  // empty when the command line is valid
+    UsageDetail detail; // where the error is about one option's value
 };
 
 // Parses the expanded words (without the program name) and checks that they fit together.

@@ -36,6 +36,8 @@ void Console::fail(const std::string& path, const std::string& reason) {
     if (failed_.size() < kFailuresRepeated)
         failed_.push_back(shown(path) + ": " + reason);
     ++failures_;
+    if (log_.failed)
+        log_.failed(full(path), reason);
     if (report_)
         report_->file(full(path), "failed", {}, {}, reason);
 }
@@ -45,12 +47,13 @@ void Console::stopped(size_t left, const char* noun) {
          << " left as they were\n";
 }
 
-void Console::usageError(const std::string& message) {
+void Console::usageError(const std::string& message, const std::string& option,
+                         const std::string& value, const std::string& problem) {
     out_.flush();
     err_ << "orvo: " << message << '\n' << UsageHint() << '\n';
     err_.flush();
     if (report_)
-        report_->usage(message);
+        report_->usage(message, option, value, problem);
 }
 
 void Console::done(const std::string& path, const std::string& status,
@@ -60,19 +63,25 @@ void Console::done(const std::string& path, const std::string& status,
 }
 
 void Console::summary(const std::string& line, const std::string& job, RunEffect effect) {
+    if (log_.ended)
+        log_.ended(line, failures_);
+    const uint64_t run = log_.number ? log_.number() : 0;
+    const std::string history = "'orvo --history " + std::to_string(run) + "'";
     out_ << line << '\n';
     if (failures_ > 0) {
         out_ << "failed:\n";
         for (const std::string& failure : failed_)
             out_ << "  " << failure << '\n';
         if (size_t(failures_) > failed_.size())
-            out_ << "  and " << (size_t(failures_) - failed_.size())
-                 << " more, named on the error stream above\n";
+            out_ << "  and " << (size_t(failures_) - failed_.size()) << " more, named "
+                 << (run ? "by " + history : std::string("on the error stream above")) << '\n';
     }
+    if (run)
+        out_ << "To undo this run: orvo --undo " << run << '\n';
     if (!report_)
         return;
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start_;
-    report_->summary(line, job, effect == RunEffect::TestOnly, failures_, seconds.count());
+    report_->summary(line, job, effect == RunEffect::TestOnly, failures_, seconds.count(), run);
 }
 
 std::string SummaryLine(const Tally& t, RunEffect effect, const char* noun) {

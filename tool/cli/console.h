@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,6 +20,15 @@ inline RunEffect EffectOf(bool test) {
     return test ? RunEffect::TestOnly : RunEffect::Write;
 }
 
+// The journal a run keeps for its undo, as the console hears of it: told of each failure, told
+// of the summary before it is printed (which makes the journal durable), and asked the run's
+// number, which is 0 for a run that kept none.
+struct RunLog {
+    std::function<void(const std::string& path, const std::string& reason)> failed;
+    std::function<void(const std::string& summary, int failed)> ended;
+    std::function<uint64_t()> number;
+};
+
 class Console {
 public:
     // Files below the current folder are named relative to it. Also writes the run's report
@@ -32,14 +43,17 @@ public:
     // A run stopped by a signal tells how many of its files (or other `noun`s) it left as they
     // were, before its summary.
     void stopped(size_t left, const char* noun = "file");
-    void usageError(const std::string& message);
+    // A usage error, and where it is about one option's value, which (for the report).
+    void usageError(const std::string& message, const std::string& option = {},
+                    const std::string& value = {}, const std::string& problem = {});
+    void keepLog(RunLog log) { log_ = std::move(log); }
     // What became of a file, for the report only: its status ("changed", "renamed", ...), the
     // changes, the new name.
     void done(const std::string& path, const std::string& status,
               const std::vector<std::string>& changes = {}, const std::string& to = {});
-    // The summary line of a `job` ("tag", "rename", "playlist"), then the failures of the run
-    // again, the first kFailuresRepeated of them, so that the end of a long run shows them
-    // without scrolling back; the summary is reported too.
+    // The summary line of a `job` ("tag", "rename", "playlist", "undo"), then the failures of
+    // the run again, the first kFailuresRepeated of them, so that the end of a long run shows
+    // them without scrolling back, and how to undo the run; the summary is reported too.
     void summary(const std::string& line, const std::string& job, RunEffect effect);
 
     int failures() const { return failures_; }
@@ -56,6 +70,7 @@ private:
     int failures_ = 0;
     std::vector<std::string> failed_; // "PATH: reason", the first kFailuresRepeated
     std::unique_ptr<RunReport> report_;
+    RunLog log_;
     std::chrono::steady_clock::time_point start_;
 };
 

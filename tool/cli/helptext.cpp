@@ -86,6 +86,22 @@ Playlists (extended M3U)
   --dirname          name a playlist after the folder that holds its files
   --plname "NAME"    name the playlist NAME
 
+Undo
+  --undo             take back the last run that changed files and is not
+                     yet taken back (an undo run itself is taken back by
+                     naming its number); with --test, print what it would
+                     restore
+  --undo N           take back run N
+  --history          list the runs kept, newest last, with their numbers
+  --history N        list what run N changed and which files failed
+  Every run that changes files keeps a journal of what it changed in
+  $XDG_STATE_HOME/orvo (else ~/.local/state/orvo): the bytes of the tags it
+  replaced and wrote, its renames and the playlists it wrote. The last 50
+  runs are kept, at most 1 GiB of journals. A file that changed since the
+  run is left as it is and named; the others get back their bytes, names
+  and folders of before, and a playlist the run made is removed. An undo is
+  a run too: undoing it does the run again.
+
 Schemes
   Letters: A artist, L album, N track number, T title, Y year, C comment,
   G genre, X a part to disregard (old names only). Every other character

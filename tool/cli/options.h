@@ -2,6 +2,7 @@
 // The parsed command line of orvo: what to do, to which inputs, and how.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace orvo {
 
-enum class Mode { Show, Tag, Remove, RemoveId3v2, Rename, Playlist };
+enum class Mode { Show, Tag, Remove, RemoveId3v2, Rename, Playlist, Undo, History };
 enum class RenameSource { None, Tags, OldName, DetectedName };
 enum class PlaylistKind { None, PerFolder, One, PerAlbum };
 enum class PlaylistNaming { Tags, FolderName, Custom };
@@ -46,6 +47,10 @@ struct Options {
     bool sortDescending = false;
     PlaylistNaming naming = PlaylistNaming::Tags;
     QString playlistName;
+
+    // Undo and history: the run to take back or to show; 0 for the last one (undo) or all
+    // (history).
+    uint64_t run = 0;
 
     std::vector<std::string> inputs;
 };

@@ -101,17 +101,22 @@ void RunReport::file(const std::string& path, const std::string& status,
     write(line + "}");
 }
 
-void RunReport::usage(const std::string& message) {
-    write("{\"usage\":" + JsonString(message) + "}");
+void RunReport::usage(const std::string& message, const std::string& option,
+                      const std::string& value, const std::string& problem) {
+    std::string line = "{\"usage\":" + JsonString(message);
+    if (!option.empty())
+        line += ",\"option\":" + JsonString(option) + ",\"value\":" + JsonString(value) +
+                ",\"problem\":" + JsonString(problem);
+    write(line + "}");
 }
 
 void RunReport::summary(const std::string& line, const std::string& job, bool test, int failed,
-                        double seconds) {
+                        double seconds, uint64_t run) {
     char time[32];
     std::snprintf(time, sizeof time, "%.3f", seconds);
     write("{\"summary\":" + JsonString(line) + ",\"job\":" + JsonString(job) +
           ",\"test\":" + (test ? "true" : "false") + ",\"failed\":" + std::to_string(failed) +
-          ",\"seconds\":" + time + "}");
+          ",\"seconds\":" + time + (run ? ",\"run\":" + std::to_string(run) : std::string()) + "}");
 }
 
 } // namespace orvo

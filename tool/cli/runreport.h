@@ -3,12 +3,14 @@
 // written as the run goes, so that a killed run leaves the lines of the files it got to. Each
 // object begins with its kind's key:
 //   {"file": PATH, "status": STATUS, "changes": [TEXT...], "to": NEW NAME, "error": REASON}
-//   {"usage": MESSAGE}
+//   {"usage": MESSAGE, "option": OPTION, "value": VALUE, "problem": TEXT}   (the last three
+//    where the error is about the value of one option)
 //   {"summary": LINE, "job": "tag"|"rename"|"playlist"|"show", "test": BOOL, "failed": N,
-//    "seconds": S}
+//    "seconds": S, "run": N}   ("run": the number that undoes it, where it kept a journal)
 // The front end names the file in ORVO_REPORT; a run without it writes no report.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +30,10 @@ public:
     void file(const std::string& path, const std::string& status,
               const std::vector<std::string>& changes = {}, const std::string& to = {},
               const std::string& error = {});
-    void usage(const std::string& message);
+    void usage(const std::string& message, const std::string& option = {},
+               const std::string& value = {}, const std::string& problem = {});
     void summary(const std::string& line, const std::string& job, bool test, int failed,
-                 double seconds);
+                 double seconds, uint64_t run);
 
 private:
     void write(const std::string& line);

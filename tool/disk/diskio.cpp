@@ -86,6 +86,10 @@ bool SystemIo::syncFolder(int dir) {
     return ::fsync(dir) == 0;
 }
 
+bool SystemIo::syncFileSystem(int fd) {
+    return ::syncfs(fd) == 0;
+}
+
 bool SystemIo::rename(int dir, const std::string& from, const std::string& to) {
     return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0;
 }

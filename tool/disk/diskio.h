@@ -42,6 +42,9 @@ public:
     virtual bool syncRange(int fd, unsigned flags) = 0;
     // fsync() of the folder open at `dir`: makes its entries durable.
     virtual bool syncFolder(int dir) = 0;
+    // syncfs() of the file system of `fd`: makes every file's data and every folder's entries
+    // on it durable, in one commit.
+    virtual bool syncFileSystem(int fd) = 0;
     // Names are relative to the folder open at `dir` (AT_FDCWD: to the working folder).
     virtual bool rename(int dir, const std::string& from, const std::string& to) = 0;
     // renameat2(RENAME_NOREPLACE): fails with EEXIST rather than replace `to`.
@@ -66,6 +69,7 @@ public:
     bool dataSync(int fd) override;
     bool syncRange(int fd, unsigned flags) override;
     bool syncFolder(int dir) override;
+    bool syncFileSystem(int fd) override;
     bool rename(int dir, const std::string& from, const std::string& to) override;
     bool renameNoReplace(int dir, const std::string& from, const std::string& to) override;
     bool link(int dir, const std::string& from, const std::string& to) override;

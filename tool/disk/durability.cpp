@@ -29,9 +29,14 @@ bool FlushPolicy::journalsInOrder(int fd) {
     return ordered_[st.st_dev] = Disk().journalsInOrder(fd);
 }
 
+// Where the file system journals in order: each file's data written and waited for, then one
+// flush of the last file of the device carries them all. Elsewhere a device with one file
+// flushes that file; one with more starts writing them all, then makes the whole file system
+// durable in one commit, rather than one commit per file (btrfs, ext4 without a journal).
 void FlushPolicy::flush(const std::vector<int>& fds, std::vector<Status>& statuses, Failure what) {
     DiskIo& disk = Disk();
     std::map<dev_t, size_t> lastOnDevice;
+    std::map<dev_t, std::vector<size_t>> unordered;
     for (size_t i = 0; i < fds.size(); ++i) {
         struct stat st;
         if (fds[i] < 0 || !statuses[i].ok())
@@ -39,12 +44,22 @@ void FlushPolicy::flush(const std::vector<int>& fds, std::vector<Status>& status
         if (::fstat(fds[i], &st) != 0)
             statuses[i] = Status::Of(what);
         else if (!journalsInOrder(fds[i])) {
-            if (!disk.dataSync(fds[i]))
+            if (disk.syncRange(fds[i], SYNC_FILE_RANGE_WRITE))
+                unordered[st.st_dev].push_back(i);
+            else
                 statuses[i] = Status::Of(what);
         } else if (!disk.syncRange(fds[i], kWaitAndWrite))
             statuses[i] = Status::Of(what);
         else
             lastOnDevice[st.st_dev] = i;
+    }
+    for (const auto& [device, files] : unordered) {
+        const int fd = fds[files.front()];
+        if (files.size() == 1 ? disk.dataSync(fd) : disk.syncFileSystem(fd))
+            continue;
+        const Status failed = Status::Of(what);
+        for (const size_t k : files) // none of them is known to be safe
+            statuses[k] = failed;
     }
     for (const auto& [device, last] : lastOnDevice) {
         if (disk.dataSync(fds[last]))

@@ -3,7 +3,8 @@
 // flush of the disk's cache each. Where the file system journals in order (ext3/4 with ordered
 // or journalled data, XFS), it is enough to wait until each file's data is written, then flush
 // one file: its journal commit carries the earlier files' metadata and its cache flush their
-// data. Elsewhere (no journal, btrfs, which logs each file on its own) every file is flushed.
+// data. Elsewhere (no journal, btrfs, which logs each file on its own) a lone file is flushed,
+// and several files are made durable by one commit of the whole file system (syncfs).
 #pragma once
 
 #include <map>

@@ -29,6 +29,7 @@ constexpr Text kTexts[] = {
     {Failure::ChangedMeanwhile, "the file changed while orvo worked on it", Reason::Without},
     {Failure::ChangedWhileWritten, "changed while being written; left as it is", Reason::Without},
     {Failure::ReplacedMeanwhile, "the file was replaced while orvo worked on it", Reason::Without},
+    {Failure::Journal, "not changed: cannot keep the run's journal in ", Reason::With},
     {Failure::OwnerGone, "the file it belongs to is no longer in this folder", Reason::Without},
     {Failure::OwnerReplaced, "the file it belongs to was replaced", Reason::Without},
     {Failure::OwnerChanged, "the file it belongs to has changed since", Reason::Without},

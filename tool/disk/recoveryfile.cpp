@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tool/base/bytes.h"
+#include "tool/base/crc32.h"
 #include "tool/disk/diskio.h"
 
 namespace orvo {
@@ -22,23 +23,6 @@ constexpr std::string_view kMagic = "orvo recovery 2\n";
 constexpr size_t kHeaderNumbers = 12; // with the header's checksum
 constexpr size_t kHeaderSize = kMagic.size() + 8 * kHeaderNumbers;
 constexpr size_t kPiece = 1 << 20; // what is read of a recovery file at once
-
-uint32_t Crc32(uint32_t crc, const char* data, size_t size) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = crc ^ 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i)
-        c = table[(c ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 bool ReadAt(int fd, char* data, size_t size, uint64_t at) {
     while (size > 0) {

@@ -35,20 +35,6 @@ uint64_t JournalSum(std::string_view data) {
     return h;
 }
 
-void AppendText(std::string& out, const std::string& text) {
-    AppendLe64(out, text.size());
-    out += text;
-}
-
-bool TakeText(std::string_view& in, std::string& text) {
-    uint64_t size = 0;
-    if (!TakeLe64(in, size) || size > in.size())
-        return false;
-    text = std::string(in.substr(0, size_t(size)));
-    in.remove_prefix(size_t(size));
-    return true;
-}
-
 // A name of the journal's own folder, not a path that could lead out of it.
 bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -67,8 +53,8 @@ bool IsBelow(const std::string& path) {
 }
 
 bool TakeEntry(std::string_view& in, RenameEntry& e) {
-    return TakeText(in, e.oldName) && TakeText(in, e.newName) && TakeText(in, e.tempName) &&
-           TakeLe64(in, e.device) && TakeLe64(in, e.inode) && IsPlainName(e.oldName) &&
+    return TakeSized(in, e.oldName) && TakeSized(in, e.newName) && TakeSized(in, e.tempName) &&
+           TakeLe64(in, e.device) && TakeLe64(in, e.inode) && IsBelow(e.oldName) &&
            IsPlainName(e.tempName) && IsRenamingName(e.tempName) && IsBelow(e.newName);
 }
 
@@ -209,12 +195,12 @@ std::string EncodeRenameJournal(const RenameBatch& batch, uint64_t folderDevice,
     AppendLe64(out, folderInode);
     AppendLe64(out, batch.made.size());
     for (const std::string& made : batch.made)
-        AppendText(out, made);
+        AppendSized(out, made);
     AppendLe64(out, batch.entries.size());
     for (const RenameEntry& e : batch.entries) {
-        AppendText(out, e.oldName);
-        AppendText(out, e.newName);
-        AppendText(out, e.tempName);
+        AppendSized(out, e.oldName);
+        AppendSized(out, e.newName);
+        AppendSized(out, e.tempName);
         AppendLe64(out, e.device);
         AppendLe64(out, e.inode);
     }
@@ -237,7 +223,7 @@ std::optional<RenameBatch> DecodeRenameJournal(std::string_view text, uint64_t f
     RenameBatch batch;
     batch.made.resize(size_t(count));
     for (std::string& made : batch.made)
-        if (!TakeText(in, made) || !IsBelow(made))
+        if (!TakeSized(in, made) || !IsBelow(made))
             return std::nullopt;
     if (!TakeLe64(in, count) || count > in.size())
         return std::nullopt;

@@ -31,7 +31,7 @@
 namespace orvo {
 
 struct RenameEntry {
-    std::string oldName;  // in the journal's folder
+    std::string oldName;  // relative to the journal's folder; in a subfolder only when undone
     std::string newName;  // relative to the journal's folder; may lie in subfolders
     std::string tempName; // in the journal's folder, given when the journal is written
     uint64_t device = 0;

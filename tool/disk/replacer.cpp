@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tool/disk/replacer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include "tool/base/paths.h"
 #include "tool/disk/attributes.h"
 #include "tool/disk/diskio.h"
+#include "tool/disk/filechange.h"
 #include "tool/disk/hiddennames.h"
 #include "tool/disk/messages.h"
 
@@ -232,7 +234,9 @@ Status FileReplacer::stage(const std::string& target, const NewContents& content
         return Status::Of(Failure::Folder, path);
     if (Status status = openTarget(contents, s); !status.ok())
         return status;
-    const Status status = stageFile(contents, s);
+    Status status = stageFile(contents, s);
+    if (status.ok())
+        status = journal(contents, s);
     if (!status.ok()) {
         s.fd.reset();
         if (!s.hidden.empty())
@@ -304,6 +308,44 @@ Status FileReplacer::stagePatch(const NewContents& contents, Staged& s) {
     return Status::Ok();
 }
 
+// The batch's new contents are made durable, and with them what the batch changes in the run's
+// journal (one flush of the device carries both where it can), before any file is changed; a
+// journal that cannot be made durable fails the batch.
+void FileReplacer::flushWithJournal(std::vector<int>& fds, std::vector<Status>& statuses) {
+    int journal = -1;
+    const Status prepared = journal_ ? journal_->prepareFlush(journal) : Status::Ok();
+    fds.push_back(journal);
+    statuses.push_back(prepared);
+    policy_.flush(fds, statuses, Failure::FlushNewFile);
+    const Status journaled = journal_ ? journal_->flushed(statuses.back()) : Status::Ok();
+    fds.pop_back();
+    statuses.pop_back();
+    if (!journaled.ok())
+        std::fill(statuses.begin(), statuses.end(), journaled);
+}
+
+// The change the staged file makes, into the run's journal.
+Status FileReplacer::journal(const NewContents& contents, Staged& s) {
+    if (!journal_)
+        return Status::Ok();
+    FileChange change;
+    const uint64_t sizeBefore = s.was ? s.was->size : 0;
+    if (!ChangeOf(FullPath(s.target), s.was ? s.original.get() : -1, sizeBefore, contents, change))
+        return Status::Of(Failure::System);
+    change.seq = s.seq = journal_->nextSeq();
+    return journal_->record(change);
+}
+
+// The file as the change left it, for an undo to know it by.
+void FileReplacer::journalDone(const Staged& s) {
+    struct stat st;
+    if (!journal_ || ::fstatat(s.dir, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    journal_->record(ChangeDone{s.seq, uint64_t(st.st_dev), uint64_t(st.st_ino),
+                                uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+                                int64_t(st.st_mtim.tv_nsec)});
+}
+
 // Signals wait only here, where orvo waits on nothing but its own writes. A run stopped while
 // files are staged leaves nothing behind: its hidden files have no name yet (where the file
 // system cannot make them without one, the next run in the folder deals with them as after a
@@ -314,7 +356,7 @@ std::vector<Status> FileReplacer::commit() {
     std::vector<int> fds;
     for (const Staged& s : pending_)
         fds.push_back(s.fd.get());
-    policy_.flush(fds, statuses, Failure::FlushNewFile);
+    flushWithJournal(fds, statuses);
     writePatches(statuses);
     for (size_t i = 0; i < pending_.size(); ++i) {
         Staged& s = pending_[i];
@@ -325,6 +367,8 @@ std::vector<Status> FileReplacer::commit() {
         s.fd.reset();
         if (!statuses[i].ok() && !s.hidden.empty())
             Disk().unlinkAt(s.dir, s.hidden);
+        if (statuses[i].ok())
+            journalDone(s);
     }
     pending_.clear();
     pendingBytes_ = 0;

@@ -36,6 +36,7 @@
 #include "tool/disk/durability.h"
 #include "tool/disk/recovery.h"
 #include "tool/disk/recoveryfile.h"
+#include "tool/disk/runjournal.h"
 #include "tool/disk/signals.h"
 #include "tool/disk/status.h"
 
@@ -97,6 +98,10 @@ public:
     FileReplacer(const FileReplacer&) = delete;
     FileReplacer& operator=(const FileReplacer&) = delete;
 
+    // Keeps what each staged file's change does in `journal`, durable before the file is changed
+    // (disk/runjournal.h): a change that cannot be kept there is not made.
+    void keepJournal(RunJournal& journal) { journal_ = &journal; }
+
     // Removes or finishes what killed runs left in `folder`; once per folder, also done before
     // the first file is staged there. Call it before reading a folder's files to change them.
     void prepareFolder(const std::string& folder);
@@ -130,6 +135,7 @@ private:
         mode_t bits = 0;   // its mode, given again once written: a write drops setuid and setgid
         uint64_t size = 0; // of the new contents
         std::optional<Patch> patch; // for PatchInPlace
+        uint64_t seq = 0;           // of its change in the run's journal
     };
     int folder(const std::string& path);
     Status openTarget(const NewContents& contents, Staged& s);
@@ -139,6 +145,9 @@ private:
     Status patchInPlace(Staged& s);
     void replace(Staged& s, Status& status);
     void writeInPlace(Staged& s, Status& status);
+    void flushWithJournal(std::vector<int>& fds, std::vector<Status>& statuses);
+    Status journal(const NewContents& contents, Staged& s);
+    void journalDone(const Staged& s);
 
     Notice notice_;
     AudioCheck check_;
@@ -149,6 +158,7 @@ private:
     std::set<std::pair<dev_t, ino_t>> prepared_; // folders already recovered
     size_t pendingBytes_ = 0;
     std::optional<HeldSignals> held_;
+    RunJournal* journal_ = nullptr;
 };
 
 } // namespace orvo

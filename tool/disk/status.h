@@ -22,6 +22,7 @@ enum class Failure {
     ChangedMeanwhile,    // its size or inode is no longer what was read
     ChangedWhileWritten, // its size or change time changed between reading and replacing it
     ReplacedMeanwhile,   // another file now has its name
+    Journal,             // the run's journal (disk/runjournal.h) in the folder `path` failed
     // Why the next run leaves a killed run's redo or patch file alone:
     OwnerGone,     // its file is no longer in the folder
     OwnerReplaced, // another file has that name now

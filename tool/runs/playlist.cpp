@@ -230,7 +230,8 @@ bool SameContents(const std::string& path, const TagLib::ByteVector& text) {
 
 class PlaylistMaker {
 public:
-    PlaylistMaker(const Options& o, Console& c) : o_(o), console_(c) {
+    PlaylistMaker(const Options& o, Console& c, RunJournal& journal)
+        : o_(o), console_(c), journal_(journal) {
         failedFiles_ = c.failures(); // inputs that gave no file
     }
     void read(const std::vector<std::string>& files);
@@ -240,6 +241,7 @@ public:
 private:
     const Options& o_;
     Console& console_;
+    RunJournal& journal_;
     std::vector<Entry> entries_;
     Tally tally_; // of playlists
     int failedFiles_ = 0;
@@ -336,6 +338,7 @@ void PlaylistMaker::write(std::vector<Playlist>& lists) {
         }
         if (!o_.test) {
             FileReplacer replacer;
+            replacer.keepJournal(journal_);
             Status status = replacer.stage(
                 path, NewContents::Whole(
                           Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size())));
@@ -373,9 +376,9 @@ std::string PlaylistEntry(const std::string& folder, const std::string& file) {
     return !relative.empty() && relative[0] == '#' ? "./" + relative : relative;
 }
 
-void MakePlaylists(const std::vector<std::string>& files, const Options& options,
-                   Console& console) {
-    PlaylistMaker maker(options, console);
+void MakePlaylists(const std::vector<std::string>& files, const Options& options, Console& console,
+                   RunJournal& journal) {
+    PlaylistMaker maker(options, console, journal);
     maker.read(files);
     std::vector<Playlist> lists = maker.group();
     if (StopRequested()) { // a playlist of the files read so far would drop the others

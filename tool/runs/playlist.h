@@ -7,10 +7,13 @@
 
 #include "tool/cli/console.h"
 #include "tool/cli/options.h"
+#include "tool/disk/runjournal.h"
 
 namespace orvo {
 
-void MakePlaylists(const std::vector<std::string>& files, const Options& options, Console& console);
+// Each playlist written goes into `journal` before it is written.
+void MakePlaylists(const std::vector<std::string>& files, const Options& options, Console& console,
+                   RunJournal& journal);
 
 // The path of `file` as a playlist in `folder` refers to it: relative where it lies below the
 // folder, absolute otherwise. Both paths are absolute.

@@ -18,6 +18,7 @@
 
 #include "tool/base/paths.h"
 #include "tool/cli/stopflag.h"
+#include "tool/disk/messages.h"
 #include "tool/disk/renamejournal.h"
 #include "tool/names/scheme.h"
 #include "tool/names/textcase.h"
@@ -117,9 +118,22 @@ std::optional<RunFailure> MoveAll(std::vector<RenameBatch>& batches,
     return result;
 }
 
+// The run's renames into its journal, durable before any file moves; why not, when they are not.
+std::optional<std::string> Journal(const std::vector<RenameBatch>& batches, RunJournal& journal) {
+    Status status;
+    for (const RenameBatch& batch : batches)
+        if (status.ok())
+            status = journal.record(
+                FolderRenames{FullPath(batch.folder), batch.entries, batch.made, {}});
+    if (status.ok())
+        status = journal.sync();
+    return status.ok() ? std::nullopt : std::optional(MessageOf(status));
+}
+
 class Renamer {
 public:
-    Renamer(const Options& o, Console& c) : o_(o), console_(c) {
+    Renamer(const Options& o, Console& c, RunJournal& journal)
+        : o_(o), console_(c), journal_(journal) {
         tally_.failed = c.failures(); // inputs that gave no file
         if (o.renameSource == RenameSource::OldName)
             parser_.emplace(o.oldScheme);
@@ -138,6 +152,7 @@ private:
 
     const Options& o_;
     Console& console_;
+    RunJournal& journal_;
     std::optional<NameParser> parser_;
     Tally tally_;
     std::map<std::string, NameCase> cases_; // of the folders the new names lie in
@@ -350,6 +365,13 @@ void Renamer::apply(std::vector<Move>& moves) {
         batches.push_back(std::move(pair.first));
         indices.push_back(std::move(pair.second));
     }
+    if (const std::optional<std::string> unjournaled = Journal(batches, journal_)) {
+        for (Move& m : moves)
+            if (m.moves())
+                m.error = *unjournaled;
+        report(moves, "nothing renamed: every file keeps its old name");
+        return;
+    }
     const std::optional<RunFailure> failed =
         MoveAll(batches, [this](const std::string& line) { console_.out() << line << '\n'; });
     if (failed)
@@ -361,8 +383,9 @@ void Renamer::apply(std::vector<Move>& moves) {
 
 } // namespace
 
-void RenameFiles(const std::vector<std::string>& files, const Options& options, Console& console) {
-    Renamer(options, console).run(files);
+void RenameFiles(const std::vector<std::string>& files, const Options& options, Console& console,
+                 RunJournal& journal) {
+    Renamer(options, console, journal).run(files);
 }
 
 } // namespace orvo

@@ -7,9 +7,12 @@
 
 #include "tool/cli/console.h"
 #include "tool/cli/options.h"
+#include "tool/disk/runjournal.h"
 
 namespace orvo {
 
-void RenameFiles(const std::vector<std::string>& files, const Options& options, Console& console);
+// The renames go into `journal`, durable before the first file moves.
+void RenameFiles(const std::vector<std::string>& files, const Options& options, Console& console,
+                 RunJournal& journal);
 
 } // namespace orvo

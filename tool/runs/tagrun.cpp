@@ -48,10 +48,11 @@ bool RecoveredAudioIntact(const std::string& target, Bytes before, Bytes after) 
 // is committed, so that no file is reported changed before it is.
 class TagWriter {
 public:
-    TagWriter(const Options& o, const WritePolicy& policy, Console& c)
+    TagWriter(const Options& o, const WritePolicy& policy, Console& c, RunJournal& journal)
         : o_(o), policy_(policy), console_(c),
           replacer_([&c](const std::string& line) { c.out() << line << '\n'; },
                     RecoveredAudioIntact) {
+        replacer_.keepJournal(journal);
         tally_.failed = c.failures(); // inputs that gave no file
         if (!o.tagScheme.isEmpty())
             parser_.emplace(o.tagScheme);
@@ -183,8 +184,8 @@ void TagWriter::finish(size_t left) {
 } // namespace
 
 void WriteTags(const std::vector<std::string>& files, const Options& options,
-               const WritePolicy& policy, Console& console) {
-    TagWriter writer(options, policy, console);
+               const WritePolicy& policy, Console& console, RunJournal& journal) {
+    TagWriter writer(options, policy, console, journal);
     size_t done = 0;
     for (; done < files.size() && !StopRequested(); ++done) // a stop acts between files
         writer.process(files[done]);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tool/runs/tagstep.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,7 @@ namespace {
 
 constexpr const char* kUnreadable =
     "the tags written could not be read back; the file is left as it was";
+constexpr const char* kSoundMended = "sound chunk size mended";
 
 // `read` receives the file's identity, by which it is replaced only while it is unchanged. The
 // target was resolved from any link before, so a link in its place now was swapped in.
@@ -65,12 +67,23 @@ Bytes BytesOf(const TagLib::ByteVector& v) {
     return Bytes(reinterpret_cast<const unsigned char*>(v.data()), v.size());
 }
 
+ReadAt ReaderOfPieces(const PieceStream& pieces) {
+    return [&pieces](uint64_t offset, unsigned char* out, size_t n) {
+        const TagLib::ByteVector got = pieces.read(offset, n);
+        std::copy(got.begin(), got.end(), out);
+        return got.size() == n;
+    };
+}
+
 // A change that would alter the audio is refused, whatever TagLib made of the tags: the audio
 // is found in the old and in the new bytes and compared.
 bool AudioIntactInBytes(AudioLayout layout, Bytes before, Bytes after, FileReport& r) {
     const AudioVerdict verdict = CompareAudio(layout, before, after);
-    if (verdict == AudioVerdict::Intact)
+    if (verdict == AudioVerdict::Intact) {
+        if (SoundSizeMended(layout, before, after.size(), ReaderOf(after)))
+            r.notes.push_back(kSoundMended);
         return true;
+    }
     r.error = RefusalReason(verdict);
     return false;
 }
@@ -97,40 +110,33 @@ bool AudioIntactInPieces(AudioLayout layout, Bytes original, const PieceStream& 
                                                              : AudioVerdict::Changed);
             return false;
         }
+    const ReadAt after = ReaderOfPieces(pieces);
+    const AudioVerdict form = CheckContainer(layout, original, pieces.size(), after);
+    if (form != AudioVerdict::Intact) {
+        r.error = RefusalReason(form);
+        return false;
+    }
+    if (SoundSizeMended(layout, original, pieces.size(), after))
+        r.notes.push_back(kSoundMended);
     return true;
-}
-
-ReadBytes ReaderOf(Bytes data) {
-    return [data](uint64_t offset, uint64_t length) {
-        if (offset >= data.size())
-            return std::string();
-        const size_t n = size_t(std::min<uint64_t>(length, data.size() - offset));
-        return std::string(reinterpret_cast<const char*>(data.data()) + offset, n);
-    };
-}
-
-ReadBytes ReaderOf(const PieceStream& pieces) {
-    return [&pieces](uint64_t offset, uint64_t length) {
-        const TagLib::ByteVector got = pieces.read(offset, length);
-        return std::string(got.data(), got.size());
-    };
 }
 
 // Every frame of the old ID3v2 tag and every item of the old Vorbis comment or APE tag that the
 // change does not name must lie in the new tag as it was, whatever TagLib made of the tag; else
 // the file is left as it is.
-bool FramesKept(const TagRequest& request, AudioLayout layout, const ReadBytes& before,
-                uint64_t beforeSize, const ReadBytes& after, uint64_t afterSize, FileReport& r) {
+bool FramesKept(const TagRequest& request, AudioLayout layout, uint64_t beforeSize,
+                const ReadAt& before, uint64_t afterSize, const ReadAt& after, FileReport& r) {
     if (request.edit != TagEdit::SetFields)
         return true; // a removal takes the whole tag
     const std::set<std::string> named = NamedKeys(request.change);
-    if (const std::optional<Id3v2Frames> old = FindId3v2Frames(layout, before))
-        if (const auto lost = LostId3v2Frame(*old, FindId3v2Frames(layout, after), named)) {
+    if (const std::optional<Id3v2Frames> old = FindId3v2Frames(layout, beforeSize, before))
+        if (const auto lost =
+                LostId3v2Frame(*old, FindId3v2Frames(layout, afterSize, after), named)) {
             r.error = kFrameNotKept + *lost;
             return false;
         }
-    if (const auto old = FindTagItems(layout, before, beforeSize))
-        if (const auto lost = LostTagItem(*old, FindTagItems(layout, after, afterSize), named)) {
+    if (const auto old = FindTagItems(layout, beforeSize, before))
+        if (const auto lost = LostTagItem(*old, FindTagItems(layout, afterSize, after), named)) {
             r.error = kItemNotKept + *lost;
             return false;
         }
@@ -244,8 +250,8 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
         AlignLeadingTag(before, after, policy_.block);
     r.changed = after != before;
     if (!r.changed || !AudioIntactInBytes(audio->layout(), BytesOf(before), BytesOf(after), r) ||
-        !FramesKept(request_, audio->layout(), ReaderOf(BytesOf(before)), before.size(),
-                    ReaderOf(BytesOf(after)), after.size(), r))
+        !FramesKept(request_, audio->layout(), before.size(), ReaderOf(BytesOf(before)),
+                    after.size(), ReaderOf(BytesOf(after)), r))
         return;
     if (request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
@@ -298,8 +304,8 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     bool keep = layout == AudioLayout::Ogg
                     ? AudioIntactInBytes(layout, original.bytes(), BytesOf(pieces.contents()), r)
                     : AudioIntactInPieces(layout, original.bytes(), pieces, r);
-    keep = keep && FramesKept(request_, layout, ReaderOf(original.bytes()), original.bytes().size(),
-                              ReaderOf(pieces), pieces.size(), r);
+    keep = keep && FramesKept(request_, layout, original.bytes().size(), ReaderOf(original.bytes()),
+                              pieces.size(), ReaderOfPieces(pieces), r);
     if (keep && request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
     } else if (keep) {

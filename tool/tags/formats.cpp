@@ -3,26 +3,34 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
+#include <taglib/asffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/itfile.h>
+#include <taglib/modfile.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/s3mfile.h>
 #include <taglib/speexfile.h>
+#include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
+#include <taglib/xmfile.h>
 
 #include "tool/audio/id3v2.h"
 #include "tool/base/paths.h"
@@ -42,6 +50,112 @@ template <typename T> TagLib::File* Make(TagLib::IOStream* s, Read p) {
 template <typename T> TagLib::File* MakeWithFrames(TagLib::IOStream* s, Read p) {
     return new T(s, TagLib::ID3v2::FrameFactory::instance(), p == Read::TagsAndProperties,
                  TagLib::AudioProperties::Average);
+}
+
+// Reads a TagLib stream or file at offsets; it leaves it where it found it.
+template <typename Stream> ReadAt StreamReader(Stream& stream) {
+    return [&stream](uint64_t offset, unsigned char* out, size_t n) {
+        const long was = stream.tell();
+        stream.seek(long(offset));
+        const TagLib::ByteVector got = stream.readBlock(static_cast<unsigned long>(n));
+        stream.seek(was);
+        if (got.size() != n)
+            return false;
+        std::copy(got.begin(), got.end(), out);
+        return true;
+    };
+}
+
+template <typename Stream> uint64_t StreamLength(Stream& stream) {
+    const long length = stream.length();
+    return length > 0 ? uint64_t(length) : 0;
+}
+
+template <typename Stream>
+void WritePatches(Stream& stream, const std::vector<FilePatch>& patches) {
+    for (const FilePatch& p : patches) {
+        stream.seek(long(p.offset));
+        stream.writeBlock(TagLib::ByteVector(reinterpret_cast<const char*>(p.bytes.data()),
+                                             static_cast<unsigned int>(p.bytes.size())));
+    }
+}
+
+// A stream that reads as its file would with the size fields `patches` written, and writes them
+// the first time anything is written: a file that is only read, or not saved, keeps its bytes.
+class MendingStream : public TagLib::IOStream {
+public:
+    MendingStream(TagLib::IOStream& inner, std::vector<FilePatch> patches)
+        : inner_(inner), patches_(std::move(patches)) {}
+    TagLib::FileName name() const override { return inner_.name(); }
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        const long at = inner_.tell();
+        TagLib::ByteVector data = inner_.readBlock(length);
+        for (const FilePatch& p : patches_)
+            for (size_t i = 0; i < p.bytes.size(); ++i)
+                if (at >= 0 && p.offset + i >= uint64_t(at) &&
+                    p.offset + i - uint64_t(at) < data.size())
+                    data[static_cast<unsigned int>(p.offset + i - uint64_t(at))] = char(p.bytes[i]);
+        return data;
+    }
+    void writeBlock(const TagLib::ByteVector& data) override {
+        commit();
+        inner_.writeBlock(data);
+    }
+    void insert(const TagLib::ByteVector& data, unsigned long start,
+                unsigned long replace) override {
+        commit();
+        inner_.insert(data, start, replace);
+    }
+    void removeBlock(unsigned long start, unsigned long length) override {
+        commit();
+        inner_.removeBlock(start, length);
+    }
+    bool readOnly() const override { return inner_.readOnly(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    void seek(long offset, Position p) override { inner_.seek(offset, p); }
+    void clear() override { inner_.clear(); }
+    long tell() const override { return inner_.tell(); }
+    long length() override { return inner_.length(); }
+    void truncate(long length) override {
+        commit();
+        inner_.truncate(length);
+    }
+
+private:
+    void commit() {
+        const long at = inner_.tell();
+        WritePatches(inner_, patches_);
+        patches_.clear();
+        inner_.seek(at);
+    }
+
+    TagLib::IOStream& inner_;
+    std::vector<FilePatch> patches_;
+};
+
+// Holds the mending stream of a file, made before the file and removed after it.
+class HeldStream {
+protected:
+    explicit HeldStream(std::unique_ptr<TagLib::IOStream> stream) : held_(std::move(stream)) {}
+    std::unique_ptr<TagLib::IOStream> held_;
+};
+
+template <typename T> class MendedFile : private HeldStream, public T {
+public:
+    MendedFile(std::unique_ptr<MendingStream> stream, Read p)
+        : HeldStream(std::move(stream)),
+          T(held_.get(), p == Read::TagsAndProperties, TagLib::AudioProperties::Average) {}
+};
+
+// WAV and AIFF written as a stream are read with the sizes that make their sound chunk run to
+// the end of the file (guard.h, MendStreamedSizes), so that TagLib places a new tag after the
+// sound and sizes the form to hold both.
+template <typename T> TagLib::File* MakeMended(TagLib::IOStream* s, Read p) {
+    std::vector<FilePatch> patches = MendStreamedSizes(StreamLength(*s), StreamReader(*s));
+    s->seek(0);
+    if (patches.empty())
+        return new T(s, p == Read::TagsAndProperties, TagLib::AudioProperties::Average);
+    return new MendedFile<T>(std::make_unique<MendingStream>(*s, std::move(patches)), p);
 }
 
 template <typename T> bool Is(const File& f) {
@@ -177,6 +291,31 @@ bool RemoveFlacTags(File& file, Removal removal) {
     return f.save();
 }
 
+// TrueAudio: ID3v2 first; an existing ID3v1 tag is kept in step. TagLib writes ID3v2.4 only.
+
+std::vector<TagFields> TtaTags(File& file, const std::string&) {
+    auto& f = static_cast<TagLib::TrueAudio::File&>(file);
+    TagList tags;
+    tags.add(Id3v2Of(f));
+    tags.add(Id3v1Of(f));
+    return tags.take();
+}
+
+TagTargets TtaTargets(File& file, NewTag) {
+    auto& f = static_cast<TagLib::TrueAudio::File&>(file);
+    TagTargets t{f.ID3v2Tag(true), !f.hasID3v2Tag(), {}};
+    if (TagLib::Tag* id3v1 = Id3v1Of(f))
+        t.others.push_back(id3v1);
+    return t;
+}
+
+bool RemoveTtaTags(File& file, Removal removal) {
+    auto& f = static_cast<TagLib::TrueAudio::File&>(file);
+    f.strip(removal == Removal::Id3v2Only ? int(TagLib::TrueAudio::File::ID3v2)
+                                          : int(TagLib::TrueAudio::File::AllTags));
+    return f.save();
+}
+
 // Musepack, WavPack and Monkey's Audio: APEv2, with an ID3v1 tag kept in step. Musepack keeps
 // or gets ID3v1 unless it has APEv2 or is asked for it.
 
@@ -238,13 +377,22 @@ template <typename T> std::vector<TagFields> OggTags(File& file, const std::stri
     return tags.take();
 }
 
+// Ogg FLAC: TagLib's save clears the comment block's "last block" flag; it is set again at once
+// where the comment was the last block (guard.h, MendOggFlacChain).
+bool SaveOggFlac(File& file, unsigned) {
+    if (!file.save())
+        return false;
+    WritePatches(file, MendOggFlacChain(StreamLength(file), StreamReader(file)));
+    return true;
+}
+
 template <typename T> bool RemoveOggTags(File& file, Removal removal) {
     if (removal == Removal::Id3v2Only)
         return true;
     TagLib::Ogg::XiphComment* xiph = static_cast<T&>(file).tag();
     xiph->removeAllFields();
     xiph->removeAllPictures();
-    return file.save();
+    return std::is_same_v<T, TagLib::Ogg::FLAC::File> ? SaveOggFlac(file, 0) : file.save();
 }
 
 // MP4 and the formats TagLib knows only in general: the one tag TagLib gives.
@@ -284,6 +432,38 @@ bool SaveFile(File& file, unsigned) {
     return file.save();
 }
 
+// XM: TagLib 1.13 looks for each instrument right after the previous one's sample headers, not
+// after its samples, and so writes names into the samples. The title and the comment's lines
+// are written here into the fields the module's own structure shows (guard.h,
+// FindModuleFields), in the order TagLib reads them: instrument names, then sample names.
+bool SaveXm(File& file, unsigned) {
+    const auto fields = FindModuleFields(StreamLength(file), StreamReader(file));
+    if (!fields)
+        return false;
+    const TagLib::Tag& tag = *file.tag();
+    const TagLib::StringList lines = tag.comment().split("\n");
+    unsigned int line = 0;
+    std::vector<FilePatch> patches;
+    for (const ModuleField& f : *fields) {
+        const bool title = f.kind == ModuleField::Kind::Title;
+        TagLib::ByteVector text = title                 ? tag.title().data(TagLib::String::Latin1)
+                                  : line < lines.size() ? lines[line].data(TagLib::String::Latin1)
+                                                        : TagLib::ByteVector();
+        line += title ? 0 : 1;
+        text.resize(static_cast<unsigned int>(f.length), '\0');
+        patches.push_back({f.offset, std::vector<unsigned char>(text.begin(), text.end())});
+    }
+    WritePatches(file, patches);
+    return true;
+}
+
+bool RemoveXmTags(File& file, Removal removal) {
+    if (removal == Removal::Id3v2Only)
+        return true;
+    file.setProperties(TagLib::PropertyMap());
+    return SaveXm(file, 0);
+}
+
 namespace Mpeg = TagLib::MPEG;
 namespace Ogg = TagLib::Ogg;
 
@@ -302,7 +482,7 @@ const Format kFormats[] = {
      SaveFile},
     {"Ogg FLAC", nullptr, {}, Make<Ogg::FLAC::File>, Is<Ogg::FLAC::File>, HoldsAudio,
      AudioLayout::Ogg, OggTags<Ogg::FLAC::File>, FileTargets, RemoveOggTags<Ogg::FLAC::File>,
-     SaveFile},
+     SaveOggFlac},
     {"FLAC", nullptr, {"flac"}, MakeWithFrames<TagLib::FLAC::File>, Is<TagLib::FLAC::File>,
      HoldsAudio, AudioLayout::Flac, FlacTags, FlacTargets, RemoveFlacTags, SaveFile},
     {"Musepack", nullptr, {"mpc", "mp+", "mpp"}, Make<TagLib::MPC::File>, Is<TagLib::MPC::File>,
@@ -316,10 +496,26 @@ const Format kFormats[] = {
      ApeTargets<TagLib::WavPack::File>, RemoveApeTags<TagLib::WavPack::File>, SaveFile},
     {"MP4", nullptr, {"m4a"}, Make<TagLib::MP4::File>, Is<TagLib::MP4::File>, HoldsAudio,
      AudioLayout::Mp4, FileTags, FileTargets, RemoveMp4Tags, SaveFile},
-    {"WAV", ExtensionName, {}, Make<TagLib::RIFF::WAV::File>, Is<TagLib::RIFF::WAV::File>,
-     HoldsAudio, AudioLayout::Wav, FileTags, FileTargets, RemoveFileTags, SaveFile},
-    {"AIFF", ExtensionName, {}, Make<TagLib::RIFF::AIFF::File>, Is<TagLib::RIFF::AIFF::File>,
-     HoldsAudio, AudioLayout::Aiff, FileTags, FileTargets, RemoveFileTags, SaveFile},
+    {"WAV", ExtensionName, {"wav"}, MakeMended<TagLib::RIFF::WAV::File>,
+     Is<TagLib::RIFF::WAV::File>, HoldsAudio, AudioLayout::Wav, FileTags, FileTargets,
+     RemoveFileTags, SaveFile},
+    {"AIFF", ExtensionName, {"aif", "aiff", "aifc"}, MakeMended<TagLib::RIFF::AIFF::File>,
+     Is<TagLib::RIFF::AIFF::File>, HoldsAudio, AudioLayout::Aiff, FileTags, FileTargets,
+     RemoveFileTags, SaveFile},
+    {"TrueAudio", nullptr, {"tta"}, MakeWithFrames<TagLib::TrueAudio::File>,
+     Is<TagLib::TrueAudio::File>, HoldsAudio, AudioLayout::TrueAudio, TtaTags, TtaTargets,
+     RemoveTtaTags, SaveFile},
+    {"WMA", ExtensionName, {"wma", "asf"}, Make<TagLib::ASF::File>, Is<TagLib::ASF::File>,
+     HoldsAudio, AudioLayout::Asf, FileTags, FileTargets, RemoveFileTags, SaveFile},
+    {"MOD", ExtensionName, {"mod", "module", "nst", "wow"}, Make<TagLib::Mod::File>,
+     Is<TagLib::Mod::File>, HoldsAudio, AudioLayout::Module, FileTags, FileTargets,
+     RemoveFileTags, SaveFile},
+    {"S3M", nullptr, {"s3m"}, Make<TagLib::S3M::File>, Is<TagLib::S3M::File>, HoldsAudio,
+     AudioLayout::Module, FileTags, FileTargets, RemoveFileTags, SaveFile},
+    {"XM", nullptr, {"xm"}, Make<TagLib::XM::File>, Is<TagLib::XM::File>, HoldsAudio,
+     AudioLayout::Module, FileTags, FileTargets, RemoveXmTags, SaveXm},
+    {"IT", nullptr, {"it"}, Make<TagLib::IT::File>, Is<TagLib::IT::File>, HoldsAudio,
+     AudioLayout::Module, FileTags, FileTargets, RemoveFileTags, SaveFile},
     // Any other audio TagLib reads; orvo cannot check that a change leaves its audio intact.
     {"audio", ExtensionName, {}, nullptr, Any, HoldsAudio, AudioLayout::Unknown, FileTags,
      FileTargets, RemoveFileTags, SaveFile},

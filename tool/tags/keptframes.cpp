@@ -2,6 +2,7 @@
 #include "tool/tags/keptframes.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <taglib/id3v2framefactory.h>
@@ -21,9 +22,12 @@ const unsigned char* At(const std::string& data, size_t i) {
     return reinterpret_cast<const unsigned char*>(data.data()) + i;
 }
 
+// Up to `length` bytes from `offset` of the file being read.
+using Fetch = std::function<std::string(uint64_t offset, uint64_t length)>;
+
 // The ID3 chunk among the chunks of a RIFF (sizes little-endian) or IFF (big-endian) file, each
 // chunk padded to an even length.
-std::optional<Id3v2Frames> FindId3Chunk(AudioLayout layout, const ReadBytes& read) {
+std::optional<Id3v2Frames> FindId3Chunk(AudioLayout layout, const Fetch& read) {
     const std::string head = read(0, 12);
     const bool riff = layout == AudioLayout::Wav;
     if (head.size() < 12 || head.substr(0, 4) != (riff ? "RIFF" : "FORM"))
@@ -193,10 +197,22 @@ std::set<std::string> IdsPutBack(const Id3v2Frames& raw, const std::vector<bool>
 
 } // namespace
 
-std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, const ReadBytes& read) {
+std::string BytesAt(const ReadAt& read, uint64_t size, uint64_t offset, uint64_t length) {
+    if (offset >= size)
+        return {};
+    std::string out(size_t(std::min(length, size - offset)), '\0');
+    return read(offset, reinterpret_cast<unsigned char*>(out.data()), out.size()) ? out
+                                                                                  : std::string();
+}
+
+std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, uint64_t size, const ReadAt& at) {
+    const Fetch read = [&at, size](uint64_t offset, uint64_t length) {
+        return BytesAt(at, size, offset, length);
+    };
     if (layout == AudioLayout::Wav || layout == AudioLayout::Aiff)
         return FindId3Chunk(layout, read);
-    if (layout != AudioLayout::Mpeg && layout != AudioLayout::Flac)
+    if (layout != AudioLayout::Mpeg && layout != AudioLayout::Flac &&
+        layout != AudioLayout::TrueAudio)
         return std::nullopt;
     const std::string head = read(0, 10);
     const size_t end = Id3v2ClaimedEnd(Bytes(At(head, 0), head.size()));
@@ -204,6 +220,20 @@ std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, const ReadBytes& 
         return std::nullopt;
     const std::string tag = read(0, end);
     return ReadId3v2Frames(Bytes(At(tag, 0), tag.size()));
+}
+
+ReadAt ReaderOf(TagLib::File& file) {
+    return [&file](uint64_t offset, unsigned char* out, size_t n) {
+        file.seek(long(offset));
+        const TagLib::ByteVector got = file.readBlock(static_cast<unsigned long>(n));
+        std::copy(got.begin(), got.end(), out);
+        return got.size() == n;
+    };
+}
+
+std::optional<Id3v2Frames> FindId3v2Frames(TagLib::File& file) {
+    return FindId3v2Frames(FormatOf(file).layout, uint64_t(std::max(0L, file.length())),
+                           ReaderOf(file));
 }
 
 std::string FieldOfFrame(std::string_view id) {
@@ -271,24 +301,13 @@ void PutBackUnnamedFrames(TagLib::ID3v2::Tag& tag, const Id3v2Frames& raw, int v
     }
 }
 
-std::optional<Id3v2Frames> FindId3v2Frames(const TagLib::File& file) {
-    const ReadBytes read = [&file](uint64_t offset, uint64_t length) {
-        auto& f = const_cast<TagLib::File&>(file);
-        f.seek(long(offset));
-        const TagLib::ByteVector got = f.readBlock(static_cast<unsigned long>(length));
-        return std::string(got.data(), got.size());
-    };
-    return FindId3v2Frames(FormatOf(file).layout, read);
-}
-
-bool HasUnwrittenId3v2(const TagLib::File& file) {
+bool HasUnwrittenId3v2(TagLib::File& file) {
     const AudioLayout layout = FormatOf(file).layout;
     if (layout != AudioLayout::MonkeysAudio && layout != AudioLayout::Musepack &&
         layout != AudioLayout::WavPack)
         return false;
-    auto& f = const_cast<TagLib::File&>(file);
-    f.seek(0);
-    const TagLib::ByteVector head = f.readBlock(10);
+    file.seek(0);
+    const TagLib::ByteVector head = file.readBlock(10);
     return Id3v2ClaimedEnd(
                Bytes(reinterpret_cast<const unsigned char*>(head.data()), head.size())) > 0;
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,25 +16,30 @@
 
 #include "tool/audio/guard.h"
 #include "tool/audio/id3v2.h"
+#include "tool/audio/readat.h"
 
 namespace orvo {
 
 // Why a file is left as it is: followed by the frame's id.
 inline constexpr const char* kFrameNotKept = "a frame of the old tag could not be kept: ";
 
-// Up to `length` bytes of a file from `offset`; fewer where the file ends.
-using ReadBytes = std::function<std::string(uint64_t offset, uint64_t length)>;
+// Up to `length` bytes from `offset` of a file of `size` bytes: fewer where the file ends, none
+// where it cannot be read.
+std::string BytesAt(const ReadAt& read, uint64_t size, uint64_t offset, uint64_t length);
 
-// The ID3v2 tag of a file of `layout` as the file holds it: at the start of an MP3 or FLAC file,
-// in the ID3 chunk of a WAV or AIFF file. Nothing when there is none.
-std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, const ReadBytes& read);
+// The ID3v2 tag of a file of `layout` and `size` bytes as the file holds it: at the start of an
+// MP3, FLAC or TrueAudio file, in the ID3 chunk of a WAV or AIFF file. Nothing when there is none.
+std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, uint64_t size, const ReadAt& read);
+
+// A reader of the stream of a file TagLib has open, as it is before TagLib saves.
+ReadAt ReaderOf(TagLib::File& file);
 
 // The same of a file TagLib has open, read through its stream before it saves.
-std::optional<Id3v2Frames> FindId3v2Frames(const TagLib::File& file);
+std::optional<Id3v2Frames> FindId3v2Frames(TagLib::File& file);
 
 // Whether `file` begins with an ID3v2 tag that TagLib neither reads nor writes (in front of
 // Monkey's Audio, Musepack or WavPack), so that a change leaves it as it was.
-bool HasUnwrittenId3v2(const TagLib::File& file);
+bool HasUnwrittenId3v2(TagLib::File& file);
 
 // The version TagLib writes the ID3v2 tag of `file` as: MP3 as asked, other formats ID3v2.4.
 int WrittenId3v2Version(const TagLib::File& file, int asked);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include <taglib/flacpicture.h>
 
@@ -18,6 +19,9 @@ namespace {
 const unsigned char* At(std::string_view data, size_t i) {
     return reinterpret_cast<const unsigned char*>(data.data()) + i;
 }
+
+// Up to `length` bytes from `offset` of the file being read.
+using Fetch = std::function<std::string(uint64_t offset, uint64_t length)>;
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -46,7 +50,7 @@ std::optional<std::vector<TagItem>> VorbisItems(std::string_view data) {
 }
 
 // FLAC: the metadata blocks after "fLaC" (and any ID3v2 tag in front); the comment is block 4.
-std::optional<std::vector<TagItem>> FlacItems(const ReadBytes& read) {
+std::optional<std::vector<TagItem>> FlacItems(const Fetch& read) {
     const std::string head = read(0, 10);
     uint64_t at = Id3v2ClaimedEnd(Bytes(At(head, 0), head.size()));
     if (read(at, 4) != "fLaC")
@@ -70,7 +74,7 @@ constexpr size_t kLongestComment = size_t(1) << 30;
 // Ogg: the second packet of the first logical stream holds the comment, behind the codec's
 // signature ("\x03vorbis", "OpusTags"; none for Speex; a block header for FLAC, whose first
 // packet begins "\x7FFLAC").
-std::optional<std::vector<TagItem>> OggItems(const ReadBytes& read) {
+std::optional<std::vector<TagItem>> OggItems(const Fetch& read) {
     std::vector<std::string> packets(1);
     std::string serial;
     uint64_t at = 0;
@@ -108,7 +112,7 @@ std::optional<std::vector<TagItem>> OggItems(const ReadBytes& read) {
 
 // APE: a footer "APETAGEX" at the end of the file or before an ID3v1 tag there; its size counts
 // the items and the footer.
-std::optional<std::vector<TagItem>> ApeItems(const ReadBytes& read, uint64_t end) {
+std::optional<std::vector<TagItem>> ApeItems(const Fetch& read, uint64_t end) {
     if (end >= 128 && read(end - 128, 3) == "TAG")
         end -= 128;
     const std::string footer = end >= 32 ? read(end - 32, 32) : std::string();
@@ -152,8 +156,11 @@ std::set<std::string> NamedKeysOfItems(const std::set<std::string>& named) {
 
 } // namespace
 
-std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, const ReadBytes& read,
-                                                 uint64_t size) {
+std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, uint64_t size,
+                                                 const ReadAt& at) {
+    const Fetch read = [&at, size](uint64_t offset, uint64_t length) {
+        return BytesAt(at, size, offset, length);
+    };
     switch (layout) {
     case AudioLayout::Flac:
         return FlacItems(read);
@@ -169,15 +176,9 @@ std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, const ReadB
     }
 }
 
-std::optional<std::vector<TagItem>> FindTagItems(const TagLib::File& file) {
-    const ReadBytes read = [&file](uint64_t offset, uint64_t length) {
-        auto& f = const_cast<TagLib::File&>(file);
-        f.seek(long(offset));
-        const TagLib::ByteVector got = f.readBlock(static_cast<unsigned long>(length));
-        return std::string(got.data(), got.size());
-    };
-    return FindTagItems(FormatOf(file).layout, read,
-                        uint64_t(std::max(0L, const_cast<TagLib::File&>(file).length())));
+std::optional<std::vector<TagItem>> FindTagItems(TagLib::File& file) {
+    return FindTagItems(FormatOf(file).layout, uint64_t(std::max(0L, file.length())),
+                        ReaderOf(file));
 }
 
 std::optional<std::string> LostTagItem(const std::vector<TagItem>& before,

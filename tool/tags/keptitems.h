@@ -27,10 +27,10 @@ struct TagItem {
 
 // The Vorbis comment of a FLAC or Ogg file, or the APE tag at the end of an APE-tagged or MP3
 // file of `size` bytes, as the file holds it. Nothing when there is none or it is damaged.
-std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, const ReadBytes& read,
-                                                 uint64_t size);
+std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, uint64_t size,
+                                                 const ReadAt& read);
 // The same of a file TagLib has open, read through its stream before it saves.
-std::optional<std::vector<TagItem>> FindTagItems(const TagLib::File& file);
+std::optional<std::vector<TagItem>> FindTagItems(TagLib::File& file);
 
 // The key of the first item of `before` that the fields `named` (TagLib's property names) do
 // not cover and `after` lacks with the same value bytes. Keys are compared without regard to

@@ -380,18 +380,14 @@ void TestAudioGuard::writesEveryFormatItChecks() {
     }
 }
 
+// Every format TagLib reads has a row of its own now; one it may read some day without a row
+// is not written until orvo knows where its audio lies.
 void TestAudioGuard::refusesFormatsItCannotCheck() {
-    Scratch s;
-    // TagLib writes TrueAudio files, but orvo does not know where their audio lies.
-    const QByteArray tta = QByteArray("TTA1\x01\x00\x01\x00\x10\x00\x40\x1F\0\0\x40\x1F\0\0", 18) +
-                           QByteArray(4, '\0') + Pcm();
-    s.write("a.tta", tta);
-    const RunResult r = Run({"--artist", "X", s.path("a.tta")});
-    QCOMPARE(r.status, 1);
-    QCOMPARE(QString::fromStdString(r.err),
-             "orvo: " + Shown(s.path("a.tta")) +
-                 ": orvo cannot check that the audio of this format stays intact; not written\n");
-    QCOMPARE(ReadAll(s.path("a.tta")), tta);
+    const QByteArray bytes = Pcm();
+    QCOMPARE(orvo::CompareAudio(AudioLayout::Unknown, BytesOf(bytes), BytesOf(bytes)),
+             AudioVerdict::NotChecked);
+    QCOMPARE(QString(orvo::RefusalReason(AudioVerdict::NotChecked)),
+             QString("orvo cannot check that the audio of this format stays intact; not written"));
 }
 
 void TestAudioGuard::findsTheMpegFramesThemselves_data() {

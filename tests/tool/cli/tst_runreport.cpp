@@ -16,6 +16,7 @@ class TestRunReport : public QObject {
 private slots:
     void runsReportEveryFile_data();
     void runsReportEveryFile();
+    void usageErrorIsReported_data();
     void usageErrorIsReported();
     void jsonStrings_data();
     void jsonStrings();
@@ -54,6 +55,7 @@ void TestRunReport::runsReportEveryFile() {
     QCOMPARE(read.summary().job, job);
     QCOMPARE(read.summary().test, test);
     QCOMPARE(read.summary().failed, 1);
+    QCOMPARE(read.summary().run == 0, test); // the number that undoes the job, where it wrote
     QStringList got;
     for (int i = 0; i < read.rowCount(); ++i) {
         const orvo::ReportRow row = read.row(i);
@@ -67,15 +69,42 @@ void TestRunReport::runsReportEveryFile() {
     QCOMPARE(got, rows);
 }
 
+void TestRunReport::usageErrorIsReported_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("detail"); // option, value, problem; none for a plain error
+    QTest::newRow("year") << QStringList{"--year", "abc"}
+                          << QStringList{"--year", "abc", "is not a year"};
+    QTest::newRow("empty new scheme")
+        << QStringList{"--rentag", "--scheme", ""} << QStringList{"--rename", "", "is empty"};
+    QTest::newRow("folder without --move")
+        << QStringList{"--rename", "A/T", "--scheme", "N"}
+        << QStringList{"--rename", "A/T",
+                       "holds a folder separator; add --move to make subfolders"};
+    QTest::newRow("old scheme") << QStringList{"--rename", "T", "--scheme", "Q"}
+                                << QStringList{"--scheme", "Q",
+                                               "has none of the letters A L N T Y C G"};
+    QTest::newRow("sort key") << QStringList{"--playlist", "--sort", "mood"}
+                              << QStringList{"--sort", "mood", "is not a sort key"};
+    QTest::newRow("no detail") << QStringList{"--caps", "--Caps"} << QStringList();
+}
+
+// A usage error names the option and its value, for the window to show under its caption.
 void TestRunReport::usageErrorIsReported() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, detail);
     Scratch scratch;
     const QString report = scratch.path("report.jsonl");
     qputenv("ORVO_REPORT", QFile::encodeName(report));
-    QCOMPARE(Run({"--year", "abc", "x.mp3"}).status, 2);
+    QCOMPARE(Run(args << "x.mp3").status, 2);
     qunsetenv("ORVO_REPORT");
     const orvo::JobReport read(report);
     QCOMPARE(read.usageErrors().size(), size_t(1));
-    QVERIFY(read.usageErrors().front().message.contains("--year"));
+    const orvo::UsageError& error = read.usageErrors().front();
+    QVERIFY(!error.message.isEmpty());
+    const QStringList got = {error.option, error.value, error.problem};
+    QCOMPARE(detail.isEmpty() ? QStringList() : got, detail);
+    if (detail.isEmpty())
+        QVERIFY(error.option.isEmpty());
 }
 
 void TestRunReport::jsonStrings_data() {

@@ -222,7 +222,7 @@ void TestPieces::sameFileEitherWay() {
         const RunResult r = Run(QStringList(edit) << f);
         QVERIFY2(r.status == 0, r.err.c_str());
         results[pieces] = ReadAll(f);
-        reports[pieces] = r.out.substr(r.out.find('\n'));
+        reports[pieces] = WithoutUndoLine(r.out.substr(r.out.find('\n')));
     }
     QCOMPARE(results[1], results[0]);
     QCOMPARE(reports[1], reports[0]);

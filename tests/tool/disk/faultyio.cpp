@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,9 +49,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 const char* NameOf(DiskCall call) {
     static const char* const names[] = {
-        "open",         "make unnamed", "write",       "copy",   "truncate",          "reserve",
-        "data sync",    "sync range",   "sync folder", "rename", "rename no replace", "link",
-        "link unnamed", "unlink"};
+        "open",    "make unnamed",      "write",      "copy",         "truncate",
+        "reserve", "data sync",         "sync range", "sync folder",  "sync file system",
+        "rename",  "rename no replace", "link",       "link unnamed", "unlink"};
     return names[int(call)];
 }
 
@@ -266,6 +267,31 @@ bool FaultyIo::syncFolder(int dir) {
     const bool done = SystemIo::syncFolder(dir);
     if (done && folder == folder_)
         entriesMadeDurable();
+    return leave(done);
+}
+
+// Every file of the folder's file system as it is now is durable: those the folder names and
+// those open without a name yet; and so are the folder's entries.
+bool FaultyIo::syncFileSystem(int fd) {
+    if (!enter(DiskCall::SyncFileSystem, Resolve(fd, "")))
+        return false;
+    const bool done = SystemIo::syncFileSystem(fd);
+    if (done) {
+        struct stat folder, st;
+        ::stat(folder_.c_str(), &folder);
+        if (DIR* open = ::opendir("/proc/self/fd")) {
+            while (const dirent* e = ::readdir(open)) {
+                const int each = std::atoi(e->d_name);
+                if (each > 2 && ::fstat(each, &st) == 0 && S_ISREG(st.st_mode) &&
+                    st.st_dev == folder.st_dev)
+                    files_[identityOfFd(each)].waited = ReadPath(FdPath(each));
+            }
+            ::closedir(open);
+        }
+        for (const auto& [name, inode] : listing())
+            files_[identityOf(inode, folder_ + "/" + name)].waited = ReadPath(folder_ + "/" + name);
+        commitJournal();
+    }
     return leave(done);
 }
 

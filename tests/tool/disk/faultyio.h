@@ -35,6 +35,7 @@ enum class DiskCall {
     DataSync,
     SyncRange,
     SyncFolder,
+    SyncFileSystem,
     Rename,
     RenameNoReplace,
     Link,
@@ -90,6 +91,7 @@ public:
     bool dataSync(int fd) override;
     bool syncRange(int fd, unsigned flags) override;
     bool syncFolder(int dir) override;
+    bool syncFileSystem(int fd) override;
     bool rename(int dir, const std::string& from, const std::string& to) override;
     bool renameNoReplace(int dir, const std::string& from, const std::string& to) override;
     bool link(int dir, const std::string& from, const std::string& to) override;

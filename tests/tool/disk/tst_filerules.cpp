@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file system's rules: who may change a file, its owner, links and attributes, and what a
 // killed run leaves for the next one. Cases that need an ordinary user run orvo as uid 65534.
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -64,6 +65,15 @@ gid_t OrdinaryGroup() {
     return IsRoot() ? gid_t(kNobody) : ::getegid();
 }
 
+// The ordinary user's own state folder, where its runs keep their journals.
+QString OrdinaryUsersState() {
+    static QTemporaryDir dir;
+    static const int given =
+        ::chown(dir.path().toLocal8Bit().constData(), OrdinaryUser(), OrdinaryGroup());
+    Q_UNUSED(given);
+    return dir.path();
+}
+
 // Runs the orvo program as the ordinary user, dropping root's privileges for it. The program is
 // copied into the scratch folder, which that user may enter, since the build folder may lie
 // where it may not.
@@ -80,6 +90,9 @@ RunResult RunAsOrdinaryUser(const Scratch& s, const QStringList& args) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
                 ::_exit(125);
         });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", OrdinaryUsersState());
+    p.setProcessEnvironment(env);
     p.start(program, args);
     p.waitForFinished();
     return {p.exitCode(), p.readAllStandardOutput().toStdString(),

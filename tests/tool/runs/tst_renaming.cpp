@@ -9,6 +9,7 @@
 #include "tests/tool/toolfixture.h"
 #include "tool/cli/stopflag.h"
 #include "tool/disk/rename.h"
+#include "tool/disk/runjournal.h"
 #include "tool/runs/renamer.h"
 
 using namespace orvotest;
@@ -239,7 +240,8 @@ void TestRenaming::stoppedRunRenamesNothing() {
     {
         const orvo::StopOnSignals stop;
         std::raise(SIGINT);
-        orvo::RenameFiles(files, o, console);
+        orvo::RunJournal journal("rename", {});
+        orvo::RenameFiles(files, o, console, journal);
     }
     QCOMPARE(s.snapshot(), before);
     QVERIFY2(out.str().find("nothing renamed: the run was stopped\n"

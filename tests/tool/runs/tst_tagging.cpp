@@ -329,14 +329,23 @@ void TestTagging::summaryRepeatsFailures() {
         args << s.path(QString("missing %1.mp3").arg(i));
     const RunResult r = Run(args);
     QCOMPARE(r.status, 1);
+    // The run's journal, named on its last line, lists every failure.
+    const std::string run = r.out.substr(r.out.rfind("orvo --undo ") + 12);
+    const std::string history = Run({"--history", QString::fromStdString(run).trimmed()}).out;
+    for (int i = 0; i < missing; ++i)
+        QVERIFY(history.find(QString("missing %1.mp3: No such").arg(i).toStdString()) !=
+                std::string::npos);
     QStringList expected = {
         QString("%1 files: 1 changed, 0 unchanged, %2 failed").arg(missing + 1).arg(missing),
         "failed:"};
     for (int i = 0; i < missing - more; ++i)
         expected << "  " + QString("missing %1.mp3").arg(i) + ": No such file or directory";
     if (more > 0)
-        expected << QString("  and %1 more, named on the error stream above").arg(more);
-    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+        expected << QString("  and %1 more, named by 'orvo --history %2'")
+                        .arg(more)
+                        .arg(QString::fromStdString(run).trimmed());
+    const QStringList lines =
+        QString::fromStdString(WithoutUndoLine(r.out)).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
 }
 

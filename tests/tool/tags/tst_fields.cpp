@@ -354,8 +354,9 @@ void TestFields::untouchedFramesStayByteForByte() {
     QCOMPARE(r.status, 0);
     QCOMPARE(Notes(RunAsLarge(args << copy).out), Notes(r.out));
     // Nothing but the field asked for is reported, because nothing else changed.
-    QCOMPARE(Lines(r.out), QStringList({Shown(f) + ": changed", "  " + note,
-                                        "1 file: 1 changed, 0 unchanged, 0 failed"}));
+    QCOMPARE(Lines(WithoutUndoLine(r.out)),
+             QStringList({Shown(f) + ": changed", "  " + note,
+                          "1 file: 1 changed, 0 unchanged, 0 failed"}));
     QCOMPARE(Id3v2Version(f), unsigned(version));
     QCOMPARE(RenderedFrames(f, named), before);
     QCOMPARE(TagField(f, "COMMENT:SOURCE"), QString("second"));

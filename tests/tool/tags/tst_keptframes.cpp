@@ -14,6 +14,7 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
+#include "tests/tool/audio/containerbytes.h"
 #include "tests/tool/toolfixture.h"
 
 using namespace orvotest;
@@ -89,9 +90,10 @@ Frames WrittenFrames(const QByteArray& file, int& version) {
     const auto size7 = [p](int at) {
         return p[at] << 21 | p[at + 1] << 14 | p[at + 2] << 7 | p[at + 3];
     };
-    const int end = 10 + size7(6);
+    const int end = std::min(10 + size7(6), int(file.size()));
     for (int at = 10; at + 10 <= end && file[at] != '\0';) {
-        const int n = version == 4 ? size7(at + 4) : int(qFromBigEndian<quint32>(p + at + 4));
+        const int n = std::min(
+            version == 4 ? size7(at + 4) : int(qFromBigEndian<quint32>(p + at + 4)), end - at - 10);
         frames.append({file.mid(at, 4), file.mid(at + 10, n)});
         at += 10 + n;
     }
@@ -356,8 +358,8 @@ class TestKeptFrames : public QObject {
 private slots:
     void everyOldFrameComesThrough_data();
     void everyOldFrameComesThrough();
-    void framesOfAWavId3ChunkComeThrough_data() { everyOldFrameComesThrough_data(); }
-    void framesOfAWavId3ChunkComeThrough();
+    void framesInOtherFormatsComeThrough_data() { everyOldFrameComesThrough_data(); }
+    void framesInOtherFormatsComeThrough();
     void removingLeavesNoTag_data();
     void removingLeavesNoTag();
     void aNewTagIsNamedOnce();
@@ -438,43 +440,57 @@ void TestKeptFrames::everyOldFrameComesThrough() {
     }
 }
 
-// The same tags in the ID3 chunk of a WAV file, which TagLib always writes as ID3v2.4.
-void TestKeptFrames::framesOfAWavId3ChunkComeThrough() {
+// The same tags in the ID3 chunk of a WAV file and in front of TrueAudio, which TagLib always
+// writes as ID3v2.4.
+void TestKeptFrames::framesInOtherFormatsComeThrough() {
     QFETCH(int, version);
     QFETCH(QByteArray, tag);
     QFETCH(Frames, frames);
     QFETCH(QString, refused);
     const QString op = QString(QTest::currentDataTag()).section(": ", 1);
     const Operation& operation = Operations().at(op);
-    const QByteArray file = Wav("id3 " + Le32(quint32(tag.size())) + tag + Pad(tag));
-    for (const long long limit : {1LL << 20, 0LL}) { // in memory and through pieces
-        Scratch s;
-        s.write("a.wav", file);
-        SetInMemoryLimit(limit);
-        const RunResult r = Run(QStringList(operation.args) << s.path("a.wav"));
-        SetInMemoryLimit(1LL << 20);
-        const QByteArray after = ReadAll(s.path("a.wav"));
-        if (op == "remove ID3v2") { // only MP3 and FLAC carry an ID3v2 tag of their own
-            QCOMPARE(after, file);
-        } else if (op == "remove") {
-            QVERIFY2(r.status == 0, r.err.c_str());
-            QCOMPARE(after, Wav({}));
-        } else if (!refused.isEmpty()) {
-            QCOMPARE(r.status, 1);
-            QVERIFY2(QString::fromStdString(r.err).contains(
-                         "a frame of the old tag could not be kept: " + refused),
-                     r.err.c_str());
-            QCOMPARE(after, file);
-        } else {
-            QVERIFY2(r.status == 0, r.err.c_str());
-            QCOMPARE(after.mid(12, 24 + 8 + 16000), file.mid(12, 24 + 8 + 16000)); // the sound
-            int written = 0;
-            const Frames now = WrittenFrames(after.mid(after.indexOf("ID3 ") + 8), written);
-            QCOMPARE(written, 4);
-            VerifyKept(frames, operation.named, now, written != version);
+    struct Container {
+        QString name;
+        QByteArray file, bare; // with the tag, without it
+        QByteArray sound;      // where it must stay
+    };
+    const QByteArray tta = Tta();
+    const Container containers[] = {
+        {"a.wav", Wav("id3 " + Le32(quint32(tag.size())) + tag + Pad(tag)), Wav({}),
+         Wav({}).mid(12, 24 + 8 + 16000)},
+        {"a.tta", tag + tta, tta, tta},
+    };
+    for (const Container& c : containers) {
+        for (const long long limit : {1LL << 20, 0LL}) { // in memory and through pieces
+            Scratch s;
+            s.write(c.name, c.file);
+            SetInMemoryLimit(limit);
+            const RunResult r = Run(QStringList(operation.args) << s.path(c.name));
+            SetInMemoryLimit(1LL << 20);
+            const QByteArray after = ReadAll(s.path(c.name));
+            QVERIFY2(after.contains(c.sound), qPrintable(c.name));
+            if (op == "remove ID3v2" && c.name.endsWith("wav")) {
+                QCOMPARE(after, c.file); // only MP3, FLAC and TrueAudio carry one of their own
+            } else if (op.startsWith("remove")) {
+                QVERIFY2(r.status == 0, r.err.c_str());
+                QCOMPARE(after, c.bare);
+            } else if (!refused.isEmpty()) {
+                QCOMPARE(r.status, 1);
+                QVERIFY2(QString::fromStdString(r.err).contains(
+                             "a frame of the old tag could not be kept: " + refused),
+                         r.err.c_str());
+                QCOMPARE(after, c.file);
+            } else {
+                QVERIFY2(r.status == 0, r.err.c_str());
+                int written = 0;
+                const Frames now =
+                    WrittenFrames(after.mid(after.indexOf(QByteArray("ID3\4\0", 5))), written);
+                QCOMPARE(written, 4);
+                VerifyKept(frames, operation.named, now, written != version);
+            }
+            if (QTest::currentTestFailed())
+                return;
         }
-        if (QTest::currentTestFailed())
-            return;
     }
 }
 

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tool/disk/filechange.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+namespace orvo {
+
+namespace {
+
+// Whole new contents up to this size are compared with the file before, to keep only their
+// differences; larger ones come in runs of the original already.
+constexpr uint64_t kComparedUpTo = uint64_t(64) << 20;
+// Runs of equal bytes shorter than this are kept as bytes: a span costs as much to store.
+constexpr uint64_t kLeastKept = 64;
+
+bool ReadAt(int fd, char* data, uint64_t size, uint64_t at) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size_t(size), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO; // the file is shorter than it was
+            return false;
+        }
+        data += n, size -= uint64_t(n), at += uint64_t(n);
+    }
+    return true;
+}
+
+// The maximal runs where before[i] == after[i + shift], of at least `least` bytes.
+void EqualRuns(Bytes before, Bytes after, int64_t shift, uint64_t least,
+               std::vector<KeptSpan>& out) {
+    const int64_t from = std::max<int64_t>(0, -shift);
+    const int64_t to = std::min<int64_t>(int64_t(before.size()), int64_t(after.size()) - shift);
+    constexpr int64_t kBlock = 64;
+    int64_t start = -1;
+    for (int64_t i = from; i < to;) {
+        // Whole blocks at once where they agree, byte by byte where they may not.
+        if (start >= 0 && i + kBlock <= to &&
+            std::memcmp(&before[size_t(i)], &after[size_t(i + shift)], kBlock) == 0) {
+            i += kBlock;
+            continue;
+        }
+        const bool same = before[size_t(i)] == after[size_t(i + shift)];
+        if (same && start < 0)
+            start = i;
+        if (!same && start >= 0) {
+            if (uint64_t(i - start) >= least)
+                out.push_back({uint64_t(start), uint64_t(start + shift), uint64_t(i - start)});
+            start = -1;
+        }
+        ++i;
+    }
+    if (start >= 0 && uint64_t(to - start) >= least)
+        out.push_back({uint64_t(start), uint64_t(start + shift), uint64_t(to - start)});
+}
+
+// `spans` in order of preference, cut so that no two share a byte of the file before.
+std::vector<KeptSpan> Disjoint(const std::vector<KeptSpan>& spans) {
+    std::vector<KeptSpan> taken;
+    for (const KeptSpan& span : spans) {
+        std::vector<KeptSpan> pieces{span};
+        for (const KeptSpan& t : taken) {
+            std::vector<KeptSpan> left;
+            for (const KeptSpan& p : pieces) {
+                const uint64_t end = p.before + p.length, tEnd = t.before + t.length;
+                if (end <= t.before || tEnd <= p.before) {
+                    left.push_back(p);
+                    continue;
+                }
+                if (p.before < t.before)
+                    left.push_back({p.before, p.after, t.before - p.before});
+                if (end > tEnd)
+                    left.push_back({tEnd, p.after + (tEnd - p.before), end - tEnd});
+            }
+            pieces = std::move(left);
+        }
+        taken.insert(taken.end(), pieces.begin(), pieces.end());
+    }
+    return taken;
+}
+
+// The parts of [0, size) that no span covers, by the spans' offsets `at`.
+template <typename At>
+std::vector<std::pair<uint64_t, uint64_t>> Gaps(const std::vector<KeptSpan>& spans, uint64_t size,
+                                                At at) {
+    std::vector<std::pair<uint64_t, uint64_t>> covered;
+    for (const KeptSpan& s : spans)
+        covered.emplace_back(s.*at, s.*at + s.length);
+    std::sort(covered.begin(), covered.end());
+    std::vector<std::pair<uint64_t, uint64_t>> gaps;
+    uint64_t pos = 0;
+    for (const auto& [from, to] : covered) {
+        if (from > pos)
+            gaps.emplace_back(pos, from);
+        pos = std::max(pos, to);
+    }
+    if (pos < size)
+        gaps.emplace_back(pos, size);
+    return gaps;
+}
+
+// The bytes [from, to) of the new contents.
+bool NewBytes(const NewContents& contents, uint64_t from, uint64_t to, std::string& out) {
+    out.clear();
+    uint64_t at = 0;
+    for (const ContentRun& r : contents.runs) {
+        const uint64_t lo = std::max(from, at), hi = std::min(to, at + r.length);
+        if (lo < hi) {
+            const uint64_t size = out.size();
+            out.resize(size_t(size + hi - lo));
+            if (r.source == RunSource::NewBytes)
+                std::memcpy(out.data() + size, r.bytes.data() + (lo - at), size_t(hi - lo));
+            else if (!ReadAt(contents.original->fd, out.data() + size, hi - lo, r.from + (lo - at)))
+                return false;
+        }
+        at += r.length;
+    }
+    return true;
+}
+
+// The spans the runs of the original give, or, for whole new bytes, those found by comparing.
+bool FindKept(int before, uint64_t sizeBefore, const NewContents& contents,
+              std::vector<KeptSpan>& kept) {
+    uint64_t at = 0;
+    for (const ContentRun& r : contents.runs) {
+        if (r.source == RunSource::Original && r.length > 0)
+            kept.push_back({r.from, at, r.length});
+        at += r.length;
+    }
+    if (!kept.empty() || before < 0 || contents.runs.size() != 1 || sizeBefore == 0 ||
+        sizeBefore > kComparedUpTo)
+        return true;
+    std::string old(size_t(sizeBefore), '\0');
+    if (!ReadAt(before, old.data(), sizeBefore, 0))
+        return false;
+    kept = KeptSpans(Bytes(reinterpret_cast<const unsigned char*>(old.data()), old.size()),
+                     contents.runs.front().bytes, kLeastKept);
+    return true;
+}
+
+} // namespace
+
+std::vector<KeptSpan> KeptSpans(Bytes before, Bytes after, uint64_t least) {
+    // What lies before the change keeps its place; what lies behind it moves by the change of
+    // size. Those two cover a tag in front, a tag at the end, and both where the one at the end
+    // keeps its size (ID3v1).
+    std::vector<KeptSpan> spans;
+    EqualRuns(before, after, 0, least, spans);
+    const int64_t shift = int64_t(after.size()) - int64_t(before.size());
+    if (shift != 0)
+        EqualRuns(before, after, shift, least, spans);
+    std::stable_sort(spans.begin(), spans.end(),
+                     [](const KeptSpan& a, const KeptSpan& b) { return a.length > b.length; });
+    return Disjoint(spans);
+}
+
+bool ChangeOf(const std::string& path, int before, uint64_t sizeBefore, const NewContents& contents,
+              FileChange& change) {
+    change.path = path;
+    change.before = before < 0 ? Presence::Absent : Presence::Present;
+    change.after = Presence::Present;
+    change.sizeBefore = before < 0 ? 0 : sizeBefore;
+    change.sizeAfter = contents.size();
+    std::vector<KeptSpan> found;
+    if (!FindKept(before, change.sizeBefore, contents, found))
+        return false;
+    change.kept = Disjoint(found);
+    for (const auto& [from, to] : Gaps(change.kept, change.sizeBefore, &KeptSpan::before)) {
+        ByteSpan& span = change.replaced.emplace_back();
+        span.at = from;
+        span.bytes.resize(size_t(to - from));
+        if (!ReadAt(before, span.bytes.data(), to - from, from))
+            return false;
+    }
+    for (const auto& [from, to] : Gaps(change.kept, change.sizeAfter, &KeptSpan::after)) {
+        ByteSpan& span = change.wrote.emplace_back();
+        span.at = from;
+        if (!NewBytes(contents, from, to, span.bytes))
+            return false;
+    }
+    return true;
+}
+
+} // namespace orvo
