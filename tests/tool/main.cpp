@@ -31,6 +31,8 @@ QObject* MakeNonRegularInputTest();
 QObject* MakeMp4AtomTest();
 QObject* MakeUndoTest();
 QObject* MakeRunJournalTest();
+QObject* MakeKeptFrameTest();
+QObject* MakeId3v2FrameTest();
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -47,6 +49,7 @@ int main(int argc, char* argv[]) {
              MakeDiskFaultTest,     MakeRecoveryTest,        MakeReplacingTest,
              MakeRenameJournalTest, MakeNonRegularInputTest, MakeMp4AtomTest,
              MakeUndoTest,          MakeRunJournalTest,      MakeContainersTest,
+             MakeKeptFrameTest,     MakeId3v2FrameTest,
          })
         tests.emplace_back(make());
     int failed = 0;

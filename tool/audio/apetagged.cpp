@@ -150,6 +150,9 @@ Trailer FindTrailer(Bytes d) {
     t.ape = FindApeTag(d, t.limit);
     if (t.ape.believed)
         t.limit = size_t(t.ape.start);
+    // Some taggers write the ID3v1 tag before the APE tag.
+    if (t.ape.believed && t.limit >= 128 && At(d, t.limit - 128, "TAG"))
+        t.limit -= 128;
     return t;
 }
 

@@ -20,6 +20,8 @@
 #include "tool/contents/mappedfile.h"
 #include "tool/contents/piecestream.h"
 #include "tool/tags/audiofile.h"
+#include "tool/tags/keptframes.h"
+#include "tool/tags/keptitems.h"
 #include "tool/tags/tagdiff.h"
 
 namespace orvo {
@@ -65,6 +67,14 @@ Bytes BytesOf(const TagLib::ByteVector& v) {
     return Bytes(reinterpret_cast<const unsigned char*>(v.data()), v.size());
 }
 
+ReadAt ReaderOfPieces(const PieceStream& pieces) {
+    return [&pieces](uint64_t offset, unsigned char* out, size_t n) {
+        const TagLib::ByteVector got = pieces.read(offset, n);
+        std::copy(got.begin(), got.end(), out);
+        return got.size() == n;
+    };
+}
+
 // A change that would alter the audio is refused, whatever TagLib made of the tags: the audio
 // is found in the old and in the new bytes and compared.
 bool AudioIntactInBytes(AudioLayout layout, Bytes before, Bytes after, FileReport& r) {
@@ -100,11 +110,7 @@ bool AudioIntactInPieces(AudioLayout layout, Bytes original, const PieceStream& 
                                                              : AudioVerdict::Changed);
             return false;
         }
-    const ReadAt after = [&pieces](uint64_t offset, unsigned char* out, size_t n) {
-        const TagLib::ByteVector got = pieces.read(offset, n);
-        std::copy(got.begin(), got.end(), out);
-        return got.size() == n;
-    };
+    const ReadAt after = ReaderOfPieces(pieces);
     const AudioVerdict form = CheckContainer(layout, original, pieces.size(), after);
     if (form != AudioVerdict::Intact) {
         r.error = RefusalReason(form);
@@ -150,6 +156,50 @@ bool OggIntactInPieces(Bytes original, const PieceStream& pieces, FileReport& r)
         return false;
     }
     return AudioIntactInBytes(AudioLayout::Ogg, original, BytesOf(pieces.contents()), r);
+}
+
+// Every frame of the old ID3v2 tag and every item of the old Vorbis comment or APE tag that the
+// change does not name must lie in the new tag as it was, whatever TagLib made of the tag; else
+// the file is left as it is.
+bool FramesKept(const TagRequest& request, AudioLayout layout, uint64_t beforeSize,
+                const ReadAt& before, uint64_t afterSize, const ReadAt& after, FileReport& r) {
+    if (request.edit != TagEdit::SetFields)
+        return true; // a removal takes the whole tag
+    const std::set<std::string> named = NamedKeys(request.change);
+    if (const std::optional<Id3v2Frames> old = FindId3v2Frames(layout, beforeSize, before))
+        if (const auto lost =
+                LostId3v2Frame(*old, FindId3v2Frames(layout, afterSize, after), named)) {
+            r.error = kFrameNotKept + *lost;
+            return false;
+        }
+    if (const auto old = FindTagItems(layout, beforeSize, before))
+        if (const auto lost = LostTagItem(*old, FindTagItems(layout, afterSize, after), named)) {
+            r.error = kItemNotKept + *lost;
+            return false;
+        }
+    return true;
+}
+
+// The file as it was, with a leading ID3v2 tag that TagLib would misread (an extended header, a
+// frame of no data ...) written plainly in its room, so that the report compares the new tags
+// with what the file held.
+TagLib::ByteVector AsHeld(const TagLib::ByteVector& file) {
+    TagLib::ByteVector shown = file;
+    if (const std::optional<std::string> head = PlainId3v2Tag(BytesOf(file)))
+        std::copy(head->begin(), head->end(), shown.begin());
+    return shown;
+}
+
+std::vector<TagFields> TagsAsHeld(Bytes original, const std::string& target,
+                                  const AudioFile& audio) {
+    const std::optional<std::string> head = PlainId3v2Tag(original);
+    if (!head)
+        return ReadTags(audio);
+    auto shown = std::make_unique<PieceStream>(original, target);
+    shown->writeBlock(TagLib::ByteVector(head->data(), static_cast<unsigned>(head->size())));
+    std::string error;
+    const auto file = AudioFile::Open(std::move(shown), Read::Tags, error);
+    return file ? ReadTags(*file) : ReadTags(audio);
 }
 
 // The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
@@ -226,8 +276,9 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
     auto audio = AudioFile::Open(MemoryStream(target, before), Read::Tags, r.error);
     if (!audio)
         return;
-    const std::vector<TagFields> had =
-        request_.edit == TagEdit::SetFields ? std::vector<TagFields>() : ReadTags(*audio);
+    const std::vector<TagFields> had = request_.edit == TagEdit::SetFields
+                                           ? std::vector<TagFields>()
+                                           : TagsAsHeld(BytesOf(before), target, *audio);
     FieldNotes told;
     if (!edit(audio->file(), told, r))
         return;
@@ -235,15 +286,17 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
     if (before.size() >= policy_.alignFrom)
         AlignLeadingTag(before, after, policy_.block);
     r.changed = after != before;
-    if (!r.changed || !AudioIntactInBytes(audio->layout(), BytesOf(before), BytesOf(after), r))
+    if (!r.changed || !AudioIntactInBytes(audio->layout(), BytesOf(before), BytesOf(after), r) ||
+        !FramesKept(request_, audio->layout(), before.size(), ReaderOf(BytesOf(before)),
+                    after.size(), ReaderOf(BytesOf(after)), r))
         return;
     if (request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
-    } else if (auto quick = QuickTagChanges(before, after, told.keys)) {
+    } else if (auto quick = QuickTagChanges(AsHeld(before), after, told.keys)) {
         r.notes.insert(r.notes.end(), quick->begin(), quick->end());
     } else {
         std::string error;
-        const auto old = AudioFile::Open(MemoryStream(target, before), Read::Tags, error);
+        const auto old = AudioFile::Open(MemoryStream(target, AsHeld(before)), Read::Tags, error);
         const auto saved = AudioFile::Open(MemoryStream(target, after), Read::Tags, error);
         if (!NoteSavedChanges(old.get(), saved.get(), told, r))
             return;
@@ -269,7 +322,7 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     auto audio = AudioFile::Open(std::move(owned), Read::Tags, r.error);
     if (!audio)
         return;
-    const std::vector<TagFields> had = ReadTags(*audio);
+    const std::vector<TagFields> had = TagsAsHeld(original.bytes(), target, *audio);
     FieldNotes told;
     const bool edited = edit(audio->file(), told, r);
     if (pieces.refused()) { // TagLib met the end of the file where it asked for more
@@ -284,6 +337,8 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     bool keep = layout == AudioLayout::Ogg
                     ? OggIntactInPieces(original.bytes(), pieces, r)
                     : AudioIntactInPieces(layout, original.bytes(), pieces, r);
+    keep = keep && FramesKept(request_, layout, original.bytes().size(), ReaderOf(original.bytes()),
+                              pieces.size(), ReaderOfPieces(pieces), r);
     if (keep && request_.edit != TagEdit::SetFields) {
         noteRemoved(had, r);
     } else if (keep) {

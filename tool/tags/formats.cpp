@@ -32,6 +32,7 @@
 #include <taglib/xiphcomment.h>
 #include <taglib/xmfile.h>
 
+#include "tool/audio/id3v2.h"
 #include "tool/base/paths.h"
 #include "tool/tags/id3v2.h"
 #include "tool/tags/tagkinds.h"
@@ -337,13 +338,31 @@ template <typename T> TagTargets ApeTargets(File& file, NewTag newTag) {
     return t;
 }
 
-// Only MP3 and FLAC files carry ID3v2 tags that TagLib can remove.
+// Tags TagLib does not see where other programs leave them: an ID3v2 tag in front of the audio,
+// and an ID3v1 tag written before the APEv2 tag, which is at the end once that is gone.
+void RemoveUnseenTags(File& file, Removal removal) {
+    file.seek(0);
+    const TagLib::ByteVector head = file.readBlock(10);
+    const size_t id3v2 =
+        Id3v2ClaimedEnd(Bytes(reinterpret_cast<const unsigned char*>(head.data()), head.size()));
+    if (id3v2 > 0 && long(id3v2) < file.length())
+        file.removeBlock(0, id3v2);
+    if (removal == Removal::Id3v2Only || file.length() < 128)
+        return;
+    file.seek(-128, File::End);
+    if (file.readBlock(3) == "TAG")
+        file.removeBlock(file.length() - 128, 128);
+}
+
 template <typename T> bool RemoveApeTags(File& file, Removal removal) {
-    if (removal == Removal::Id3v2Only)
-        return true;
     auto& f = static_cast<T&>(file);
-    f.strip();
-    return f.save();
+    if (removal == Removal::AllTags) {
+        f.strip();
+        if (!f.save())
+            return false;
+    }
+    RemoveUnseenTags(file, removal);
+    return true;
 }
 
 // Ogg: the Vorbis comment, with its pictures.
@@ -397,6 +416,15 @@ bool RemoveFileTags(File& file, Removal removal) {
     if (removal == Removal::Id3v2Only || !file.tag())
         return true;
     file.setProperties(TagLib::PropertyMap());
+    // Pictures, ratings and frames TagLib does not know are no properties; they go too.
+    if (auto* id3v2 = dynamic_cast<TagLib::ID3v2::Tag*>(file.tag())) {
+        const std::vector<TagLib::ID3v2::Frame*> frames(id3v2->frameList().begin(),
+                                                        id3v2->frameList().end());
+        for (TagLib::ID3v2::Frame* frame : frames)
+            id3v2->removeFrame(frame);
+    }
+    if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(&file))
+        wav->strip(); // and every chunk of the INFO list
     return file.save();
 }
 

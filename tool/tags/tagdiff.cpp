@@ -11,21 +11,11 @@
 #include "tool/audio/id3v2.h"
 #include "tool/base/bytes.h"
 #include "tool/names/fields.h"
+#include "tool/tags/keptframes.h"
 
 namespace orvo {
 
 namespace {
-
-// The field that an ID3v2 text frame holds, under TagLib's property name. An ID3v2.3 date lies
-// in TYER, TDAT and TIME, where ID3v2.4 has TDRC.
-std::string FieldOfFrame(std::string_view id) {
-    if (id == "TYER" || id == "TDAT" || id == "TIME")
-        id = "TDRC";
-    for (const Field& field : AllFields())
-        if (id.starts_with('T') && id == field.id3v2Frame)
-            return field.property;
-    return {};
-}
 
 std::string Joined(const TagLib::StringList& values) {
     return values.toString("; ").to8Bit(true);
@@ -86,10 +76,6 @@ struct RawTag {
     std::vector<std::string_view> frames; // each whole, header included
 };
 
-unsigned char Byte(std::string_view data, size_t i) {
-    return static_cast<unsigned char>(data[i]);
-}
-
 // The size in the header of a frame of a tag of `version`, four bytes from `at`: synchsafe in
 // ID3v2.4; nothing when a byte does not fit.
 std::optional<size_t> FrameSizeAt(std::string_view data, size_t at, int version) {
@@ -126,43 +112,10 @@ RawTag ReadRawTag(std::string_view data) {
     return tag;
 }
 
-// The description of a COMM or TXXX frame in capitals, as TagLib names its property.
-std::string Description(std::string_view frame) {
-    std::string_view text = frame.substr(10);
-    if (text.empty())
-        return {};
-    const unsigned char encoding = Byte(text, 0); // and for COMM a language of three bytes
-    text.remove_prefix(std::min<size_t>(frame.substr(0, 4) == "COMM" ? 4 : 1, text.size()));
-    size_t end = 0;
-    if (encoding == 1 || encoding == 2) {
-        while (end + 1 < text.size() && (text[end] != '\0' || text[end + 1] != '\0'))
-            end += 2;
-    } else {
-        end = std::min(text.find('\0'), text.size());
-    }
-    const TagLib::String::Type type = encoding == 1   ? TagLib::String::UTF16
-                                      : encoding == 2 ? TagLib::String::UTF16BE
-                                      : encoding == 3 ? TagLib::String::UTF8
-                                                      : TagLib::String::Latin1;
-    const TagLib::ByteVector bytes(text.data(), static_cast<unsigned>(std::min(end, text.size())));
-    return TagLib::String(bytes, type).upper().to8Bit(true);
-}
-
-// Whether a frame holds one of the fields asked for. An ID3v2.3 date lies in TYER, TDAT and
-// TIME; the comment field is the comment without a description.
-bool IsTold(std::string_view frame, const std::set<std::string>& told) {
-    const std::string_view id = frame.substr(0, 4);
-    if (id == "COMM")
-        return told.count(FieldOf('C').property) && Description(frame).empty();
-    if (id == "TXXX")
-        return told.count(Description(frame)) > 0;
-    return told.count(FieldOfFrame(id)) > 0;
-}
-
 std::vector<std::string_view> FramesNotTold(const RawTag& tag, const std::set<std::string>& told) {
     std::vector<std::string_view> frames;
     for (std::string_view frame : tag.frames)
-        if (!IsTold(frame, told))
+        if (!FrameNamed(frame.substr(0, 4), frame.substr(10), told))
             frames.push_back(frame);
     std::sort(frames.begin(), frames.end());
     return frames;
@@ -190,6 +143,11 @@ bool Id3v1DiffersOnlyInTold(std::string_view before, std::string_view after,
     return comment && track;
 }
 
+// "ID3v1 tag", "WAV tag": a kind that names a format is one already.
+std::string TagOf(const std::string& kind) {
+    return kind.ends_with(" tag") ? kind : kind + " tag";
+}
+
 } // namespace
 
 void NoteTagChanges(const std::vector<TagFields>& before, const std::vector<TagFields>& after,
@@ -200,18 +158,18 @@ void NoteTagChanges(const std::vector<TagFields>& before, const std::vector<TagF
             return SameKind(t.kind, old.kind);
         });
         if (now == after.end()) {
-            found.push_back(old.kind + " tag removed");
+            found.push_back(TagOf(old.kind) + " removed");
             continue;
         }
         if (now->kind != old.kind)
-            found.push_back(old.kind + " tag written as " + now->kind);
+            found.push_back(TagOf(old.kind) + " written as " + now->kind);
         NoteFieldChanges(old.fields, now->fields, told, found);
     }
     // A new tag holds the fields asked for and those of the file's other tags.
     for (const TagFields& now : after)
         if (std::none_of(before.begin(), before.end(),
                          [&now](const TagFields& t) { return SameKind(t.kind, now.kind); }))
-            found.push_back(now.kind + " tag added");
+            found.push_back(TagOf(now.kind) + " added");
     // A field that changed alike in several tags is told once.
     for (std::string& line : found)
         if (std::find(notes.begin(), notes.end(), line) == notes.end())

@@ -8,6 +8,8 @@
 #include "tool/tags/commontag.h"
 #include "tool/tags/formats.h"
 #include "tool/tags/id3v2.h"
+#include "tool/tags/keptframes.h"
+#include "tool/tags/keptitems.h"
 #include "tool/tags/tagkinds.h"
 #include "tool/tags/tagtext.h"
 
@@ -201,10 +203,36 @@ bool ApplyFreeFields(TagLib::File& file, const std::vector<TagLib::Tag*>& target
     return true;
 }
 
+// The ID3v2 tag among a change's targets, when it is the one the file holds.
+TagLib::ID3v2::Tag* Id3v2Target(const TagTargets& found, const std::optional<Id3v2Frames>& raw) {
+    std::vector<TagLib::Tag*> all{found.main};
+    all.insert(all.end(), found.others.begin(), found.others.end());
+    for (TagLib::Tag* tag : all)
+        if (raw && Id3v2Version(tag) == unsigned(raw->version))
+            return static_cast<TagLib::ID3v2::Tag*>(tag);
+    return nullptr;
+}
+
 } // namespace
+
+std::set<std::string> NamedKeys(const TagChange& c) {
+    std::set<std::string> keys;
+    for (const FieldValue& f : c.fields)
+        keys.insert(FieldOf(f.letter).property);
+    for (const auto& [item, value] : c.freeFields)
+        NoteFreeFieldKeys(item, keys);
+    return keys;
+}
 
 bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, std::string& error) {
     const TagTargets found = FormatOf(file).targets(file, c.ape2 ? NewTag::Ape : NewTag::Usual);
+    // TagLib's reading of an ID3v2 tag ends at a frame of no data or an extended header: the
+    // tag as the file holds it takes its place.
+    const std::optional<Id3v2Frames> raw = FindId3v2Frames(file);
+    TagLib::ID3v2::Tag* const id3v2 = found.created ? nullptr : Id3v2Target(found, raw);
+    std::vector<std::string> dropped;
+    if (id3v2)
+        TakeRawFrames(*id3v2, *raw, dropped);
     const unsigned had = found.created ? 0 : Id3v2Version(found.main);
     const std::vector<TagLib::Tag*> targets = WriteTargets(found);
     if (targets.empty()) {
@@ -222,6 +250,15 @@ bool ApplyTagChange(TagLib::File& file, const TagChange& c, FieldNotes& notes, s
     const bool converts = had != 0 && had != version;
     if (!changed && !(converts && c.oldType))
         return true; // every field is as asked: the file stays as it is
+    if (id3v2)
+        PutBackUnnamedFrames(*id3v2, *raw, WrittenId3v2Version(file, int(version)), NamedKeys(c));
+    auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(found.main);
+    if (const auto items = xiph ? FindTagItems(file) : std::nullopt)
+        PutBackVorbisItems(*xiph, *items, NamedKeys(c));
+    notes.lines.insert(notes.lines.end(), dropped.begin(), dropped.end());
+    if (HasUnwrittenId3v2(file))
+        notes.lines.push_back("the ID3v2 tag in front, which orvo cannot write in this format, "
+                              "is left as it was (--removeid3v2 takes it away)");
     if (!FormatOf(file).save(file, version)) {
         error = "the new tags could not be put into the file";
         return false;

@@ -28,8 +28,13 @@ struct FieldNotes {
     std::set<std::string> keys;     // those fields under TagLib's property names ("ARTIST")
 };
 
+// The fields a change names, under TagLib's property names, as FieldNotes keeps them; the
+// frames and items they cover may change, every other one stays as it was.
+std::set<std::string> NamedKeys(const TagChange& change);
+
 // Sets the fields on every tag the file keeps (see the help text for which tags each format
-// gets), each only where its value changes, and saves into the file's stream. A file whose
+// gets), each only where its value changes, and saves into the file's stream. The frames of an
+// ID3v2 tag that the change does not name are written back as the file held them. A file whose
 // fields all stay as they are is not saved, unless --oldtype asks for its ID3v2.4 or ID3v2.2
 // tag to become ID3v2.3. An existing ID3v2.3 tag is written as ID3v2.3; a new one as ID3v2.4,
 // or ID3v2.3 with --oldtype.
