@@ -56,7 +56,8 @@ Tags
                      Musepack file keeps the APEv2 tag it has, and one
                      without gets an ID3v1 tag (no free fields)
   --remove           remove every tag (with FLAC and Vorbis pictures)
-  --removeid3v2      remove only the ID3v2 tag (MP3, FLAC)
+  --removeid3v2      remove only the ID3v2 tag (MP3, FLAC, and one in front
+                     of Monkey's Audio, Musepack or WavPack audio)
 
 Renaming (the extension stays; an existing file is never overwritten)
   --rentag --scheme "NEW"
