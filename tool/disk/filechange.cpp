@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -35,32 +36,33 @@ bool ReadAt(int fd, char* data, uint64_t size, uint64_t at) {
     return true;
 }
 
-// The maximal runs where before[i] == after[i + shift], of at least `least` bytes.
+// The maximal runs where before[i] == after[i + shift] that hold a whole block of `least` bytes
+// at a multiple of `least` from the start (so every run of at least twice `least` bytes, and
+// most shorter ones): blocks that differ are passed over one comparison each.
 void EqualRuns(Bytes before, Bytes after, int64_t shift, uint64_t least,
                std::vector<KeptSpan>& out) {
     const int64_t from = std::max<int64_t>(0, -shift);
     const int64_t to = std::min<int64_t>(int64_t(before.size()), int64_t(after.size()) - shift);
-    constexpr int64_t kBlock = 64;
-    int64_t start = -1;
-    for (int64_t i = from; i < to;) {
-        // Whole blocks at once where they agree, byte by byte where they may not.
-        if (start >= 0 && i + kBlock <= to &&
-            std::memcmp(&before[size_t(i)], &after[size_t(i + shift)], kBlock) == 0) {
-            i += kBlock;
+    const int64_t block = int64_t(least);
+    const auto same = [&](int64_t i, int64_t n) {
+        return std::memcmp(&before[size_t(i)], &after[size_t(i + shift)], size_t(n)) == 0;
+    };
+    int64_t done = from; // where the last run found ends
+    for (int64_t i = from; i + block <= to;) {
+        if (!same(i, block)) {
+            i += block;
             continue;
         }
-        const bool same = before[size_t(i)] == after[size_t(i + shift)];
-        if (same && start < 0)
-            start = i;
-        if (!same && start >= 0) {
-            if (uint64_t(i - start) >= least)
-                out.push_back({uint64_t(start), uint64_t(start + shift), uint64_t(i - start)});
-            start = -1;
-        }
-        ++i;
+        int64_t start = i, end = i + block;
+        while (start > done && before[size_t(start - 1)] == after[size_t(start - 1 + shift)])
+            --start;
+        while (end + block <= to && same(end, block))
+            end += block;
+        while (end < to && before[size_t(end)] == after[size_t(end + shift)])
+            ++end;
+        out.push_back({uint64_t(start), uint64_t(start + shift), uint64_t(end - start)});
+        done = i = end;
     }
-    if (start >= 0 && uint64_t(to - start) >= least)
-        out.push_back({uint64_t(start), uint64_t(start + shift), uint64_t(to - start)});
 }
 
 // Whether no two of `spans` share a byte of the file before, as the runs of pieces never do.
@@ -163,6 +165,13 @@ bool NewBytes(const NewContents& contents, uint64_t from, uint64_t to, std::stri
     return true;
 }
 
+// The bytes of the file before where the caller of the replacer holds them all.
+std::optional<Bytes> HeldBytes(const NewContents& contents, uint64_t sizeBefore) {
+    if (!contents.original || contents.original->bytes.size() != sizeBefore)
+        return std::nullopt;
+    return contents.original->bytes;
+}
+
 // The spans the runs of the original give, or, for whole new bytes, those found by comparing.
 bool FindKept(int before, uint64_t sizeBefore, const NewContents& contents,
               std::vector<KeptSpan>& kept) {
@@ -175,6 +184,10 @@ bool FindKept(int before, uint64_t sizeBefore, const NewContents& contents,
     if (!kept.empty() || before < 0 || contents.runs.size() != 1 || sizeBefore == 0 ||
         sizeBefore > kComparedUpTo)
         return true;
+    if (const std::optional<Bytes> held = HeldBytes(contents, sizeBefore)) {
+        kept = KeptSpans(*held, contents.runs.front().bytes, kLeastKept);
+        return true;
+    }
     std::string old(size_t(sizeBefore), '\0');
     if (!ReadAt(before, old.data(), sizeBefore, 0))
         return false;
@@ -211,10 +224,14 @@ bool ChangeOf(const std::string& path, int before, uint64_t sizeBefore, const Ne
         return false;
     change.kept = Disjoint(found);
     WindowReader old(before, change.sizeBefore);
+    const std::optional<Bytes> held = HeldBytes(contents, change.sizeBefore);
     for (const auto& [from, to] : Gaps(change.kept, change.sizeBefore, &KeptSpan::before)) {
         ByteSpan& span = change.replaced.emplace_back();
         span.at = from;
-        if (!old.read(from, to, span.bytes))
+        if (held)
+            span.bytes.assign(reinterpret_cast<const char*>(held->data() + from),
+                              size_t(to - from));
+        else if (!old.read(from, to, span.bytes))
             return false;
     }
     std::string bytes;

@@ -154,7 +154,7 @@ Fd OpenInPlace(int dir, const std::string& name, const FileIdentity& was, Status
 } // namespace
 
 OriginalFile OriginalFile::Of(int fd) {
-    return {fd, IdentityOf(fd).value_or(FileIdentity{})};
+    return {fd, IdentityOf(fd).value_or(FileIdentity{}), {}};
 }
 
 uint64_t NewContents::size() const {

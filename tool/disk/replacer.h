@@ -66,6 +66,9 @@ struct ContentRun {
 struct OriginalFile {
     int fd = -1;
     FileIdentity identity;
+    // Its bytes as read, where the caller holds them (in memory or mapped) while it stages: what
+    // the run's journal keeps of the file is taken from there rather than read again.
+    Bytes bytes;
 
     // The file open at `fd` as it is now.
     static OriginalFile Of(int fd);

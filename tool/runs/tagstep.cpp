@@ -204,9 +204,10 @@ std::vector<TagFields> TagsAsHeld(Bytes original, const std::string& target,
 
 // The new contents as the replacer takes them: runs of the original open at `fd` and new runs.
 // The size is the one read: bytes added since make the file another than the one read.
-NewContents ContentsOf(const PieceStream& pieces, int fd, uint64_t readSize) {
+NewContents ContentsOf(const PieceStream& pieces, int fd, Bytes original) {
     OriginalFile file = OriginalFile::Of(fd);
-    file.identity.size = readSize;
+    file.identity.size = original.size();
+    file.bytes = original;
     std::vector<ContentRun> runs;
     for (const PieceRun& p : pieces.runs())
         runs.push_back(p.bytes ? ContentRun::OfBytes(Bytes(
@@ -301,6 +302,7 @@ void TagStep::changeInMemory(const std::string& target, FileReport& r) const {
         if (!NoteSavedChanges(old.get(), saved.get(), told, r))
             return;
     }
+    read.bytes = BytesOf(before);
     stage_(NewContents::Whole(BytesOf(after), read));
 }
 
@@ -352,7 +354,7 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
         keep = saved != nullptr;
     }
     if (keep)
-        stage_(ContentsOf(pieces, fd.get(), original.bytes().size()));
+        stage_(ContentsOf(pieces, fd.get(), original.bytes()));
 }
 
 } // namespace orvo

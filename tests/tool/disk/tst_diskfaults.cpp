@@ -119,7 +119,8 @@ private:
     static NewContents contentsOf(const Item& it, int fd) {
         const orvo::OriginalFile original = orvo::OriginalFile::Of(fd);
         if (it.given == Given::InMemory)
-            return NewContents::Whole(BytesOf(it.now), orvo::OriginalFile{-1, original.identity});
+            return NewContents::Whole(BytesOf(it.now),
+                                      orvo::OriginalFile{-1, original.identity, {}});
         std::vector<ContentRun> runs{ContentRun::OfBytes(BytesOf(it.head))};
         if (it.shape == Shape::Patch) {
             runs.push_back(ContentRun::OfOriginal(it.head.size(), it.old.size() - it.head.size()));

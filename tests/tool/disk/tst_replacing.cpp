@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tool/disk/faultyio.h"
 #include "tests/tool/disk/diskfixture.h"
+#include "tests/tool/disk/faultyio.h"
 #include "tests/tool/toolfixture.h"
 #include "tool/base/fileio.h"
 #include "tool/disk/hiddennames.h"
@@ -60,7 +60,7 @@ struct OneFile {
     NewContents contents(int fd) const {
         const orvo::OriginalFile original = orvo::OriginalFile::Of(fd);
         if (way == Way::ReplaceInMemory)
-            return NewContents::Whole(BytesOf(now), orvo::OriginalFile{-1, original.identity});
+            return NewContents::Whole(BytesOf(now), orvo::OriginalFile{-1, original.identity, {}});
         std::vector<ContentRun> runs{ContentRun::OfBytes(BytesOf(head))};
         if (way == Way::PatchInPlace)
             runs.push_back(ContentRun::OfOriginal(head.size(), old.size() - head.size()));
