@@ -115,23 +115,7 @@ QByteArray WithDamagedApeFooter(const QString& ext) {
 // ---- Ogg ----
 
 QByteArray OggPage(const QList<QByteArray>& packets, quint32 sequence, qint64 granule, char flags) {
-    QByteArray lacing, body;
-    for (const QByteArray& p : packets) {
-        qsizetype n = p.size();
-        for (; n >= 255; n -= 255)
-            lacing += char(255);
-        lacing += char(n);
-        body += p;
-    }
-    QByteArray page("OggS\0", 5);
-    page += flags;
-    page.resize(page.size() + 20);
-    qToLittleEndian(granule, page.data() + 6);
-    qToLittleEndian(quint32(0x0a1b2c3d), page.data() + 14);
-    qToLittleEndian(sequence, page.data() + 18);
-    page += char(lacing.size()) + lacing + body;
-    qToLittleEndian(OggChecksum(page), page.data() + 22);
-    return page;
+    return OggPageOf(packets, 0x0a1b2c3d, sequence, granule, flags);
 }
 
 // One logical stream: each header packet on a page of its own, then six audio packets, two to
