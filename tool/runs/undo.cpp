@@ -16,6 +16,7 @@
 #include "tool/base/fd.h"
 #include "tool/base/paths.h"
 #include "tool/cli/stopflag.h"
+#include "tool/disk/attributes.h"
 #include "tool/disk/diskio.h"
 #include "tool/disk/messages.h"
 #include "tool/disk/renamejournal.h"
@@ -358,6 +359,11 @@ void Undoer::change(const FileChange& c) {
         return failed(c.path, kGone);
     case Now::AsLeft:
         break;
+    }
+    // A file the user may no longer write (made read-only since) is left, as a tag run leaves it.
+    if (fd) {
+        if (const Status refusal = WriteRefusal(c.path, st); !refusal.ok())
+            return failed(c.path, MessageOf(refusal));
     }
     if (c.before == Presence::Absent)
         return remove(c, fd.get());

@@ -137,6 +137,7 @@ private slots:
     void redoThatWouldBreakTheAudioIsLeftAlone();
     void setuidAndSetgidKept_data();
     void setuidAndSetgidKept();
+    void undoLeavesAFileMadeReadOnly();
 };
 
 void TestFileRules::initTestCase() {
@@ -398,6 +399,23 @@ void TestFileRules::setuidAndSetgidKept() {
     QCOMPARE(TagField(f, "ARTIST"), QString("New"));
     QCOMPARE(StatOf(f).st_mode & 07777, mode_t(06755));
     QCOMPARE(StatOf(f).st_ino == inode, how != "replace");
+}
+
+// An ordinary user tags its own file, then makes it read-only: the undo leaves it as it is,
+// as a tag run would, though the folder would let a copy replace it.
+void TestFileRules::undoLeavesAFileMadeReadOnly() {
+    Scratch s;
+    QDir().mkpath(s.path("music"));
+    const QString f = s.add("mp3", "music/song.mp3");
+    Chmod(s.path("music"), 0777);
+    Chown(f, OrdinaryUser(), OrdinaryGroup());
+    QCOMPARE(RunAsOrdinaryUser(s, {"--artist", "Tagged", f}).status, 0);
+    Chmod(f, 0444);
+    const QByteArray tagged = ReadAll(f);
+    const RunResult r = RunAsOrdinaryUser(s, {"--undo"});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.find("song.mp3: permission denied") != std::string::npos, r.err.c_str());
+    QCOMPARE(ReadAll(f), tagged);
 }
 
 QObject* MakeFileRulesTest() {
