@@ -62,6 +62,21 @@ bool CopyRange(int in, off_t from, int out, off_t at, uint64_t length) {
     return true;
 }
 
+bool ReadAllAt(int fd, char* data, size_t size, uint64_t at) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size, off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO; // the file ends before
+            return false;
+        }
+        data += n, size -= size_t(n), at += uint64_t(n);
+    }
+    return true;
+}
+
 bool ReadWhole(int fd, std::string& out) {
     char buffer[65536];
     for (;;) {

@@ -17,6 +17,9 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t at);
 // shares the blocks on file systems that can), else through a buffer.
 bool CopyRange(int in, off_t from, int out, off_t at, uint64_t length);
 
+// Reads all of `size` bytes at `at` of `fd`, across short reads and interrupted calls; false
+// with errno set when it cannot (EIO where the file ends before them).
+bool ReadAllAt(int fd, char* data, size_t size, uint64_t at);
 // Appends what is left to read from `fd` to `out`; false with errno set when a read fails.
 bool ReadWhole(int fd, std::string& out);
 

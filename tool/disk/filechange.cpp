@@ -2,14 +2,12 @@
 #include "tool/disk/filechange.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include <unistd.h>
-
 #include "tool/base/checksums.h"
+#include "tool/base/fileio.h"
 
 namespace orvo {
 
@@ -20,21 +18,6 @@ namespace {
 constexpr uint64_t kComparedUpTo = uint64_t(64) << 20;
 // Runs of equal bytes shorter than this are kept as bytes: a span costs as much to store.
 constexpr uint64_t kLeastKept = 64;
-
-bool ReadAt(int fd, char* data, uint64_t size, uint64_t at) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size_t(size), off_t(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO; // the file is shorter than it was
-            return false;
-        }
-        data += n, size -= uint64_t(n), at += uint64_t(n);
-    }
-    return true;
-}
 
 // The maximal runs where before[i] == after[i + shift] that hold a whole block of `least` bytes
 // at a multiple of `least` from the start (so every run of at least twice `least` bytes, and
@@ -131,7 +114,7 @@ public:
         if (from < at_ || to > at_ + window_.size()) {
             at_ = from;
             window_.resize(size_t(std::max(to - from, std::min(kWindow, size_ - from))));
-            if (!ReadAt(fd_, window_.data(), window_.size(), at_))
+            if (!ReadAllAt(fd_, window_.data(), window_.size(), at_))
                 return false;
         }
         out.assign(window_, size_t(from - at_), size_t(to - from));
@@ -157,7 +140,8 @@ bool NewBytes(const NewContents& contents, uint64_t from, uint64_t to, std::stri
             out.resize(size_t(size + hi - lo));
             if (r.source == RunSource::NewBytes)
                 std::memcpy(out.data() + size, r.bytes.data() + (lo - at), size_t(hi - lo));
-            else if (!ReadAt(contents.original->fd, out.data() + size, hi - lo, r.from + (lo - at)))
+            else if (!ReadAllAt(contents.original->fd, out.data() + size, size_t(hi - lo),
+                                r.from + (lo - at)))
                 return false;
         }
         at += r.length;
@@ -189,7 +173,7 @@ bool FindKept(int before, uint64_t sizeBefore, const NewContents& contents,
         return true;
     }
     std::string old(size_t(sizeBefore), '\0');
-    if (!ReadAt(before, old.data(), sizeBefore, 0))
+    if (!ReadAllAt(before, old.data(), old.size(), 0))
         return false;
     kept = KeptSpans(Bytes(reinterpret_cast<const unsigned char*>(old.data()), old.size()),
                      contents.runs.front().bytes, kLeastKept);

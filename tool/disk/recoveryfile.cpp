@@ -13,6 +13,7 @@
 
 #include "tool/base/bytes.h"
 #include "tool/base/checksums.h"
+#include "tool/base/fileio.h"
 #include "tool/disk/diskio.h"
 
 namespace orvo {
@@ -24,24 +25,12 @@ constexpr size_t kHeaderNumbers = 12; // with the header's checksum
 constexpr size_t kHeaderSize = kMagic.size() + 8 * kHeaderNumbers;
 constexpr size_t kPiece = 1 << 20; // what is read of a recovery file at once
 
-bool ReadAt(int fd, char* data, size_t size, uint64_t at) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, off_t(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n, size -= size_t(n), at += uint64_t(n);
-    }
-    return true;
-}
-
 // The CRC-32 of `length` bytes at `at` of `fd`, read in pieces; nothing when a read fails.
 std::optional<uint32_t> CrcOfFile(int fd, uint64_t at, uint64_t length, uint32_t crc = 0) {
     std::string piece(size_t(std::min<uint64_t>(length, kPiece)), '\0');
     while (length > 0) {
         const size_t n = size_t(std::min<uint64_t>(length, piece.size()));
-        if (!ReadAt(fd, piece.data(), n, at))
+        if (!ReadAllAt(fd, piece.data(), n, at))
             return std::nullopt;
         crc = Crc32(crc, piece.data(), n);
         at += n, length -= n;
@@ -65,7 +54,7 @@ std::string Header(RecoveryKind kind, const FileIdentity& before, uint64_t newSi
 // of the recovery file, which the header must claim.
 std::optional<Recovery> ReadHeader(int fd, uint64_t length, uint64_t& regions) {
     std::string head(kHeaderSize, '\0');
-    if (length < kHeaderSize + 8 || !ReadAt(fd, head.data(), head.size(), 0) ||
+    if (length < kHeaderSize + 8 || !ReadAllAt(fd, head.data(), head.size(), 0) ||
         !head.starts_with(kMagic))
         return std::nullopt;
     uint64_t n[kHeaderNumbers];
@@ -87,7 +76,7 @@ bool ReadRegions(int fd, uint64_t count, uint64_t length, Recovery& r) {
     uint64_t at = kHeaderSize;
     for (uint64_t i = 0; i < count; ++i) {
         char head[16];
-        if (length - 8 - at < 16 || !ReadAt(fd, head, 16, at))
+        if (length - 8 - at < 16 || !ReadAllAt(fd, head, 16, at))
             return false;
         RecoveryRegion region;
         region.offset = Le64(reinterpret_cast<const unsigned char*>(head));
@@ -167,7 +156,7 @@ std::optional<Recovery> ReadRecovery(int fd, RecoveryKind kind, uint64_t inode) 
     }
     char tail[8];
     const std::optional<uint32_t> crc = CrcOfFile(fd, 0, length - 8);
-    if (!crc || !ReadAt(fd, tail, 8, length - 8) ||
+    if (!crc || !ReadAllAt(fd, tail, 8, length - 8) ||
         Le64(reinterpret_cast<const unsigned char*>(tail)) != *crc)
         return std::nullopt;
     return r;
@@ -211,8 +200,8 @@ bool IsResultOf(int fd, int from, const Recovery& recovery) {
     for (const RecoveryRegion& r : recovery.regions)
         for (uint64_t done = 0; done < r.length;) {
             const size_t n = size_t(std::min<uint64_t>(r.length - done, kPiece));
-            if (!ReadAt(fd, mine.data(), n, r.offset + done) ||
-                !ReadAt(from, theirs.data(), n, r.at + done) ||
+            if (!ReadAllAt(fd, mine.data(), n, r.offset + done) ||
+                !ReadAllAt(from, theirs.data(), n, r.at + done) ||
                 std::memcmp(mine.data(), theirs.data(), n) != 0)
                 return false;
             done += n;

@@ -14,6 +14,7 @@
 
 #include "tool/base/checksums.h"
 #include "tool/base/fd.h"
+#include "tool/base/fileio.h"
 #include "tool/base/paths.h"
 #include "tool/cli/stopflag.h"
 #include "tool/disk/attributes.h"
@@ -102,12 +103,12 @@ uint64_t RunToUndo(const std::map<uint64_t, RunRecord>& runs, uint64_t wanted) {
     return 0;
 }
 
+// Whether the bytes of the file open at `fd` at each span are the span's bytes.
 bool SpansAre(int fd, const std::vector<ByteSpan>& spans) {
     std::string there;
     for (const ByteSpan& span : spans) {
         there.resize(span.bytes.size());
-        if (::pread(fd, there.data(), there.size(), off_t(span.at)) != ssize_t(there.size()) ||
-            there != span.bytes)
+        if (!ReadAllAt(fd, there.data(), there.size(), span.at) || there != span.bytes)
             return false;
     }
     return true;
@@ -157,11 +158,12 @@ bool LeftByTheRun(const std::multimap<std::string, ChangeDone>& left, const std:
     return !known;
 }
 
+// Whether the bytes of the file open at `fd` at each span have the span's checksum.
 bool SumsAre(int fd, const std::vector<SpanSum>& sums) {
     std::string there;
     for (const SpanSum& s : sums) {
         there.resize(size_t(s.length));
-        if (::pread(fd, there.data(), there.size(), off_t(s.at)) != ssize_t(there.size()) ||
+        if (!ReadAllAt(fd, there.data(), there.size(), s.at) ||
             Fnv1a64(kFnvStart, there.data(), there.size()) != s.sum)
             return false;
     }
@@ -393,9 +395,8 @@ void Undoer::remove(const FileChange& c, int fd) {
     gone.replaced.push_back({0, std::string()});
     gone.replaced.back().bytes.resize(size_t(c.sizeAfter));
     std::string& bytes = gone.replaced.back().bytes;
-    Status status = ::pread(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size())
-                        ? journal_.record(gone)
-                        : Status::Of(Failure::System);
+    Status status = ReadAllAt(fd, bytes.data(), bytes.size(), 0) ? journal_.record(gone)
+                                                                 : Status::Of(Failure::System);
     if (status.ok())
         status = journal_.sync();
     struct stat there, mine;
