@@ -124,6 +124,14 @@ Patch PatchOf(const NewContents& contents, const FileIdentity& before) {
     return patch;
 }
 
+// The bytes a patch writes into its file (and into its patch file before).
+uint64_t PatchBytes(const Patch& patch) {
+    uint64_t bytes = 0;
+    for (const PatchRegion& region : patch.regions)
+        bytes += region.bytes.size();
+    return bytes;
+}
+
 // Why the file that `name` leads to in the folder open at `dir`, open at `fd`, is no longer
 // the file `was`; ok when it still is, unchanged.
 Status StillAsRead(int dir, const std::string& name, int fd, const FileIdentity& was) {
@@ -244,7 +252,7 @@ Status FileReplacer::stage(const std::string& target, const NewContents& content
         return status;
     }
     StartWriting(s.fd.get());
-    pendingBytes_ += s.size;
+    pendingBytes_ += s.patch ? PatchBytes(*s.patch) : s.size;
     pending_.push_back(std::move(s));
     return status;
 }

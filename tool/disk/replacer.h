@@ -116,6 +116,8 @@ public:
     Status stage(const std::string& target, const NewContents& contents);
 
     size_t pending() const { return pending_.size(); }
+    // What the staged files will write and flush: a file patched in place counts its new runs
+    // only, a copy the whole of it.
     size_t pendingBytes() const { return pendingBytes_; }
 
     // Makes every staged file durable and puts it in place of its target. One status per
