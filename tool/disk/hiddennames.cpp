@@ -12,6 +12,7 @@ namespace orvo {
 namespace {
 
 constexpr std::string_view kTag = ".orvo-";
+constexpr std::string_view kPatchSet = ".orvo-patches-";
 
 // The word between the tag and the inode, one per kind; the copy has none.
 struct KindWord {
@@ -39,6 +40,8 @@ std::optional<ino_t> InodeAfter(std::string_view head, std::string_view word) {
 
 std::string HiddenPrefix(const std::string& target, const HiddenName& hidden) {
     const std::string folder = FolderOf(target);
+    if (hidden.kind == HiddenKind::PatchSet)
+        return (folder == "/" ? "" : folder) + std::string(1, '/') + std::string(kPatchSet);
     // Keep the hidden name within the usual limit of 255 bytes for a name.
     std::string prefix = (folder == "/" ? "/" : folder + "/") + "." +
                          NameOf(target).substr(0, 200) + std::string(kTag);
@@ -75,6 +78,8 @@ std::optional<HiddenName> ParseHiddenName(const std::string& name) {
         !IsRandomEnding(std::string_view(name).substr(name.size() - kRandomEndingSize)))
         return std::nullopt;
     const std::string_view head = std::string_view(name).substr(0, name.size() - kRandomEndingSize);
+    if (head == kPatchSet)
+        return HiddenName{HiddenKind::PatchSet, 0};
     if (head.size() > kTag.size() && head.ends_with(kTag))
         return HiddenName{HiddenKind::Copy, 0};
     if (head.back() != '-')

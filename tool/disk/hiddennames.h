@@ -7,6 +7,8 @@
 //   the same folder, made durable before that file is written in place.
 // - ".NAME.orvo-patch-INODE-XXXXXX": the new runs of bytes of that file (disk/recoveryfile.h),
 //   made durable before they are written in place.
+// - ".orvo-patches-XXXXXX": the new runs of bytes of several files of the folder, one patch per
+//   file, each naming its file by inode (disk/recoveryfile.h): a batch's patches in one file.
 #pragma once
 
 #include <optional>
@@ -16,7 +18,7 @@
 
 namespace orvo {
 
-enum class HiddenKind { Copy, Redo, Patch };
+enum class HiddenKind { Copy, Redo, Patch, PatchSet };
 
 struct HiddenName {
     HiddenKind kind = HiddenKind::Copy;
@@ -24,7 +26,8 @@ struct HiddenName {
 };
 
 // "folder/.NAME.orvo-" and so on: the start of a hidden file's name for `target`, to be ended by
-// six random characters. Long names are shortened to stay within 255 bytes.
+// six random characters. Long names are shortened to stay within 255 bytes. A patch set is named
+// after its folder only: "folder/.orvo-patches-".
 std::string HiddenPrefix(const std::string& target, const HiddenName& hidden);
 
 // Six random letters and digits, to end a prefix with.

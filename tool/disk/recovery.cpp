@@ -15,6 +15,7 @@
 #include "tool/base/fd.h"
 #include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
+#include "tool/disk/hiddenfiles.h"
 #include "tool/disk/hiddennames.h"
 #include "tool/disk/messages.h"
 #include "tool/disk/recoveryfile.h"
@@ -190,7 +191,58 @@ void Finish(int dir, const std::string& folder, const Entry& hidden, const Hidde
     }
 }
 
+// Finishes the patches of the set `hidden` that a killed run was writing in place; keeps those
+// it cannot finish in a new set.
+void FinishSet(int dir, const std::string& folder, const Entry& hidden,
+               const std::vector<Entry>& entries, const RecoveryNotice& notice,
+               const AudioCheck& check) {
+    const Fd set = TakeAbandoned(dir, hidden.name);
+    if (!set)
+        return;
+    const std::optional<std::vector<SetMember>> members = ReadPatchSet(set.get());
+    if (!members) {
+        notice(NoticeOf(Recovered::LeftAlone, PathIn(folder, hidden.name),
+                        Status::Plain(Failure::Unproven)));
+        return;
+    }
+    std::vector<SetMember> left;
+    for (const SetMember& m : *members) {
+        const Entry* owner = OwnerOf(entries, hidden, ino_t(m.recovery.before.inode));
+        const Status status =
+            owner ? Rewrite(dir, *owner, PathIn(folder, owner->name), set.get(), m.recovery, check)
+                  : Status::Plain(Failure::OwnerGone);
+        if (status.ok()) {
+            notice(NoticeOf(Recovered::Finished, PathIn(folder, owner->name)));
+            continue;
+        }
+        left.push_back(m);
+        notice(NoticeOf(Recovered::LeftAlone, PathIn(folder, hidden.name), status));
+    }
+    std::string kept;
+    if (left.size() == members->size() ||
+        (!left.empty() && !KeepMembers(dir, folder, set.get(), left, kept)))
+        return; // all of it still needed, or no room for what is
+    Disk().unlinkAt(dir, hidden.name);
+    Disk().syncFolder(dir);
+}
+
 } // namespace
+
+bool KeepMembers(int dir, const std::string& folder, int from, const std::vector<SetMember>& members,
+                 std::string& name) {
+    const std::string target = PathIn(folder, "orvo-patches");
+    const Fd fd = MakeHiddenFile(dir, target, name);
+    uint64_t at = 0;
+    for (const SetMember& m : members) {
+        if (!fd || !Disk().copyRange(from, off_t(m.at), fd.get(), off_t(at), m.length))
+            return false;
+        at += m.length;
+    }
+    if (!Disk().dataSync(fd.get()) ||
+        !NameHiddenFile(dir, fd.get(), target, {HiddenKind::PatchSet, 0}, name))
+        return false;
+    return Disk().syncFolder(dir);
+}
 
 Status WriteOver(int from, uint64_t at, uint64_t size, int to) {
     DiskIo& disk = Disk();
@@ -207,7 +259,9 @@ void RecoverFolder(int dir, const std::string& folder, const RecoveryNotice& not
         const std::optional<HiddenName> hidden = ParseHiddenName(e.name);
         if (!hidden)
             continue;
-        if (hidden->kind != HiddenKind::Copy)
+        if (hidden->kind == HiddenKind::PatchSet)
+            FinishSet(dir, folder, e, entries, notice, check);
+        else if (hidden->kind != HiddenKind::Copy)
             Finish(dir, folder, e, *hidden, entries, notice, check);
         else if (const Fd fd = TakeAbandoned(dir, e.name))
             Disk().unlinkAt(dir, e.name);

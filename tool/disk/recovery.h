@@ -10,13 +10,18 @@
 //   time), which is either still as it was before the write (and then the result must keep its
 //   audio) or was changed by that write alone. Anything else is left in place, never applied
 //   and never removed, and named in one notice.
+// - a patch set holds the patches of several files of the folder; each is finished as a patch
+//   file would be, found by its inode. Those that cannot be are kept in a new set, made durable
+//   before the old one goes, so that no patch that was finished is ever applied again.
 // Only files of this user (or root) are taken, so that another's cannot write into ours.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tool/base/bytes.h"
+#include "tool/disk/recoveryfile.h"
 #include "tool/disk/status.h"
 
 namespace orvo {
@@ -35,6 +40,12 @@ void RecoverFolder(int dir, const std::string& folder, const RecoveryNotice& not
 // The same for the folder `folder`, opened here.
 void RecoverFolder(const std::string& folder, const RecoveryNotice& notice,
                    const AudioCheck& check);
+
+// Makes a new patch set in the folder open at `dir` of the `members` of the set open at `from`,
+// durable and named (`name` receives the name): where a set's other patches are finished. False
+// with errno when it cannot be made.
+bool KeepMembers(int dir, const std::string& folder, int from, const std::vector<SetMember>& members,
+                 std::string& name);
 
 // Writes `size` bytes from `at` of `from` over `to` from its start, cuts `to` to that size and
 // makes it durable: how a redo file is written over its file. Room is reserved first.

@@ -50,19 +50,21 @@ std::string Header(RecoveryKind kind, const FileIdentity& before, uint64_t newSi
     return out;
 }
 
-// The header at the start of `fd`, whole and for the file with `inode`; `length` is the size
-// of the recovery file, which the header must claim.
-std::optional<Recovery> ReadHeader(int fd, uint64_t length, uint64_t& regions) {
+// The header at `base` of `fd`, whole; `length`, the bytes from `base` that the recovery may
+// take, is set to those it claims, which must fit.
+std::optional<Recovery> ReadHeader(int fd, uint64_t base, uint64_t& length, uint64_t& regions) {
     std::string head(kHeaderSize, '\0');
-    if (length < kHeaderSize + 8 || !ReadAllAt(fd, head.data(), head.size(), 0) ||
+    if (length < kHeaderSize + 8 || !ReadAllAt(fd, head.data(), head.size(), base) ||
         !head.starts_with(kMagic))
         return std::nullopt;
     uint64_t n[kHeaderNumbers];
     std::string_view in = std::string_view(head).substr(kMagic.size());
     for (uint64_t& v : n)
         TakeLe64(in, v);
-    if (n[11] != Crc32(0, head.data(), kHeaderSize - 8) || n[10] != length)
+    if (n[11] != Crc32(0, head.data(), kHeaderSize - 8) || n[10] > length ||
+        n[10] < kHeaderSize + 8)
         return std::nullopt;
+    length = n[10];
     Recovery r;
     r.kind = RecoveryKind(n[0]);
     r.before = {n[1], n[2], n[3], int64_t(n[4]), int64_t(n[5]), int64_t(n[6]), int64_t(n[7])};
@@ -71,12 +73,13 @@ std::optional<Recovery> ReadHeader(int fd, uint64_t length, uint64_t& regions) {
     return r;
 }
 
-// The regions of a patch, each within the size after and the recovery file.
-bool ReadRegions(int fd, uint64_t count, uint64_t length, Recovery& r) {
-    uint64_t at = kHeaderSize;
+// The regions of a patch of `length` bytes at `base`, each within the size after and the patch.
+bool ReadRegions(int fd, uint64_t base, uint64_t count, uint64_t length, Recovery& r) {
+    const uint64_t end = base + length - 8;
+    uint64_t at = base + kHeaderSize;
     for (uint64_t i = 0; i < count; ++i) {
         char head[16];
-        if (length - 8 - at < 16 || !ReadAllAt(fd, head, 16, at))
+        if (end - at < 16 || !ReadAllAt(fd, head, 16, at))
             return false;
         RecoveryRegion region;
         region.offset = Le64(reinterpret_cast<const unsigned char*>(head));
@@ -84,12 +87,38 @@ bool ReadRegions(int fd, uint64_t count, uint64_t length, Recovery& r) {
         region.at = at + 16;
         // Checked by subtraction: offset + length may wrap past 2^64.
         if (region.offset > r.newSize || region.length > r.newSize - region.offset ||
-            region.length > length - 8 - region.at)
+            region.length > end - region.at)
             return false;
         r.regions.push_back(region);
         at = region.at + region.length;
     }
-    return at == length - 8;
+    return at == end;
+}
+
+// Whether the `length` bytes at `base` end in the checksum of those before it.
+bool SealedAt(int fd, uint64_t base, uint64_t length) {
+    char tail[8];
+    const std::optional<uint32_t> crc = CrcOfFile(fd, base, length - 8);
+    return crc && ReadAllAt(fd, tail, 8, base + length - 8) &&
+           Le64(reinterpret_cast<const unsigned char*>(tail)) == *crc;
+}
+
+// The recovery at `base` of `fd`, whole, within the `length` bytes from there; `length`
+// receives its own.
+std::optional<Recovery> ReadRecoveryAt(int fd, uint64_t base, uint64_t& length) {
+    uint64_t count = 0;
+    std::optional<Recovery> r = ReadHeader(fd, base, length, count);
+    if (!r)
+        return std::nullopt;
+    if (r->kind == RecoveryKind::Redo) {
+        if (base != 0 || count != 1 || length < kRedoDataAt + 8 ||
+            r->newSize != length - 8 - kRedoDataAt)
+            return std::nullopt;
+        r->regions.push_back({0, r->newSize, kRedoDataAt});
+    } else if (r->kind != RecoveryKind::Patch || !ReadRegions(fd, base, count, length, *r)) {
+        return std::nullopt;
+    }
+    return SealedAt(fd, base, length) ? r : std::nullopt;
 }
 
 } // namespace
@@ -140,26 +169,29 @@ bool SealRedo(int fd, const FileIdentity& before, uint64_t newSize) {
 
 std::optional<Recovery> ReadRecovery(int fd, RecoveryKind kind, uint64_t inode) {
     struct stat st;
-    uint64_t count = 0;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    const uint64_t length = uint64_t(st.st_size);
-    std::optional<Recovery> r = ReadHeader(fd, length, count);
-    if (!r || r->kind != kind || r->before.inode != inode)
-        return std::nullopt;
-    if (kind == RecoveryKind::Redo) {
-        if (count != 1 || length < kRedoDataAt + 8 || r->newSize != length - 8 - kRedoDataAt)
-            return std::nullopt;
-        r->regions.push_back({0, r->newSize, kRedoDataAt});
-    } else if (!ReadRegions(fd, count, length, *r)) {
-        return std::nullopt;
-    }
-    char tail[8];
-    const std::optional<uint32_t> crc = CrcOfFile(fd, 0, length - 8);
-    if (!crc || !ReadAllAt(fd, tail, 8, length - 8) ||
-        Le64(reinterpret_cast<const unsigned char*>(tail)) != *crc)
+    uint64_t length = uint64_t(st.st_size);
+    std::optional<Recovery> r = ReadRecoveryAt(fd, 0, length);
+    if (!r || length != uint64_t(st.st_size) || r->kind != kind || r->before.inode != inode)
         return std::nullopt;
     return r;
+}
+
+std::optional<std::vector<SetMember>> ReadPatchSet(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return std::nullopt;
+    std::vector<SetMember> members;
+    for (uint64_t at = 0, size = uint64_t(st.st_size); at < size;) {
+        uint64_t length = size - at;
+        std::optional<Recovery> r = ReadRecoveryAt(fd, at, length);
+        if (!r || r->kind != RecoveryKind::Patch)
+            return std::nullopt;
+        members.push_back({at, length, std::move(*r)});
+        at += length;
+    }
+    return members;
 }
 
 bool ReserveRegions(int fd, const Patch& patch) {

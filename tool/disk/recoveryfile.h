@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A recovery file: what a run makes durable beside a file before it writes that file in place,
-// so that the next run can finish a write that a crash stopped. It proves which file it belongs
+// so that the next run can finish a write that a crash stopped. A patch set holds the patches
+// of several files of one folder, each as its own recovery file would, one after the other. It proves which file it belongs
 // to: the file's identity before the write and its size after, all under a checksum, so that
 // nothing is written into a file it was not made for (another file that took the inode, a file
 // renamed to its name, a file changed since).
@@ -90,6 +91,17 @@ struct Recovery {
 // after; nothing otherwise, also for a file of an earlier version. Read in bounded pieces,
 // never whole into memory.
 std::optional<Recovery> ReadRecovery(int fd, RecoveryKind kind, uint64_t inode);
+
+// One patch of a patch set, a file of whole patches one after the other: where it lies in the
+// set (from `at`, `length` bytes, a recovery file of its own when copied out) and what it holds.
+struct SetMember {
+    uint64_t at = 0;
+    uint64_t length = 0;
+    Recovery recovery;
+};
+
+// The patches of the patch set open at `fd`, when every one is whole; nothing otherwise.
+std::optional<std::vector<SetMember>> ReadPatchSet(int fd);
 
 // Blocks for every region of `patch` in the file open at `fd`, holes filled, so that a full
 // disk stops a write in place before its first byte. False with errno when there is no room.

@@ -13,58 +13,13 @@
 #include "tool/disk/attributes.h"
 #include "tool/disk/diskio.h"
 #include "tool/disk/filechange.h"
+#include "tool/disk/hiddenfiles.h"
 #include "tool/disk/hiddennames.h"
 #include "tool/disk/messages.h"
 
 namespace orvo {
 
 namespace {
-
-// A new hidden file in the folder open at `dir`, held under flock before any other process can
-// see it, so that no other run takes it for a leftover: a file without a name, which gets one
-// once written; where the file system has none such, a copy named at once (`name`), which the
-// lock then follows closely. Nothing when the folder takes no new file (errno tells why).
-Fd MakeHiddenFile(int dir, const std::string& target, std::string& name) {
-    name.clear();
-    Fd fd = Disk().makeUnnamed(dir);
-    if (fd) {
-        ::flock(fd.get(), LOCK_EX | LOCK_NB);
-        return fd;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return fd;
-    const std::string prefix = NameOf(HiddenPrefix(target, {HiddenKind::Copy, 0}));
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        name = prefix + RandomEnding();
-        fd = Disk().openAt(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            return fd;
-        if (fd || errno != EEXIST)
-            break;
-    }
-    name.clear();
-    return Fd();
-}
-
-// Gives the hidden file open at `fd` (named `name` already, or not) a name of the kind of
-// `hidden` beside `target`, in the folder open at `dir`; `name` receives it.
-bool NameHiddenFile(int dir, int fd, const std::string& target, const HiddenName& hidden,
-                    std::string& name) {
-    if (!name.empty() && hidden.kind == HiddenKind::Copy)
-        return true;
-    const std::string prefix = NameOf(HiddenPrefix(target, hidden));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string next = prefix + RandomEnding();
-        if (name.empty() ? Disk().linkUnnamed(fd, dir, next)
-                         : Disk().renameNoReplace(dir, name, next)) {
-            name = next;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
 
 // Copies the data of `length` bytes at `from` of `in` to `at` of a new file `out`, leaving the
 // holes of `in` holes.
@@ -124,12 +79,50 @@ Patch PatchOf(const NewContents& contents, const FileIdentity& before) {
     return patch;
 }
 
-// The bytes a patch writes into its file (and into its patch file before).
+// Small files written whole are patched in place up to this size: their bytes before are held,
+// and their patches share the batch's patch set.
+constexpr uint64_t kWholeInPlaceLimit = uint64_t(1) << 20;
+// A patch writes its bytes twice (into the set, then in place), a copy writes the whole file
+// once but costs a new file and a rename, worth about this many bytes written.
+constexpr uint64_t kNewFileCost = 16 << 10;
+
+// Whether `contents` are the whole new bytes of a small file whose bytes before are held.
+bool HeldWhole(const NewContents& contents) {
+    return contents.runs.size() == 1 && contents.runs.front().source == RunSource::NewBytes &&
+           contents.original && !contents.original->bytes.empty() &&
+           contents.original->bytes.size() == contents.original->identity.size &&
+           contents.size() <= kWholeInPlaceLimit;
+}
+
+// The bytes of `now` that differ from `was`, from the first that differs to the last (or to
+// the end, where the size changes), as a patch of the file `before`.
+Patch PatchOfWhole(Bytes now, Bytes was, const FileIdentity& before) {
+    Patch patch;
+    patch.before = before;
+    patch.newSize = now.size();
+    size_t from = 0, end = now.size();
+    while (from < end && from < was.size() && now[from] == was[from])
+        ++from;
+    if (now.size() == was.size())
+        while (end > from && now[end - 1] == was[end - 1])
+            --end;
+    if (end > from)
+        patch.regions.push_back(
+            {from, std::string(reinterpret_cast<const char*>(now.data()) + from, end - from)});
+    return patch;
+}
+
+// The bytes a patch writes into its file (and into its patch set before).
 uint64_t PatchBytes(const Patch& patch) {
     uint64_t bytes = 0;
     for (const PatchRegion& region : patch.regions)
         bytes += region.bytes.size();
     return bytes;
+}
+
+// Whether writing `patch` in place costs less than a copy of the file's new `size` bytes.
+bool CheaperInPlace(const Patch& patch, uint64_t size) {
+    return 2 * PatchBytes(patch) <= size + kNewFileCost;
 }
 
 // Why the file that `name` leads to in the folder open at `dir`, open at `fd`, is no longer
@@ -251,7 +244,8 @@ Status FileReplacer::stage(const std::string& target, const NewContents& content
             Disk().unlinkAt(s.dir, s.hidden);
         return status;
     }
-    StartWriting(s.fd.get());
+    if (s.fd)
+        StartWriting(s.fd.get());
     pendingBytes_ += s.patch ? PatchBytes(*s.patch) : s.size;
     pending_.push_back(std::move(s));
     return status;
@@ -284,11 +278,17 @@ Status FileReplacer::openTarget(const NewContents& contents, Staged& s) {
 }
 
 // The one place where the way of writing a file is chosen: patched in place where the runs of
-// the original keep their offsets; else a copy, which replaces the file where it can take on
-// all of the file's attributes and is written over it in place where it cannot.
+// the original keep their offsets or a small file's bytes before are held; else a copy, which
+// replaces the file where it can take on all of the file's attributes and is written over it
+// in place where it cannot.
 Status FileReplacer::stageFile(const NewContents& contents, Staged& s) {
-    if (contents.keepsOriginalOffsets())
-        return stagePatch(contents, s);
+    if (s.was && contents.keepsOriginalOffsets())
+        return stagePatch(PatchOf(contents, *s.was), s);
+    if (s.was && HeldWhole(contents)) {
+        Patch patch = PatchOfWhole(contents.runs.front().bytes, contents.original->bytes, *s.was);
+        if (CheaperInPlace(patch, s.size))
+            return stagePatch(std::move(patch), s);
+    }
     s.fd = MakeHiddenFile(s.dir, s.target, s.hidden);
     if (!s.fd)
         return Status::Of(Failure::Folder, FolderOf(s.target));
@@ -306,13 +306,10 @@ Status FileReplacer::stageFile(const NewContents& contents, Staged& s) {
     return Status::Ok();
 }
 
-Status FileReplacer::stagePatch(const NewContents& contents, Staged& s) {
+// The patch is written into the folder's patch set when the batch is committed.
+Status FileReplacer::stagePatch(Patch patch, Staged& s) {
     s.mode = WriteMode::PatchInPlace;
-    s.patch = PatchOf(contents, *s.was);
-    s.fd = MakeHiddenFile(s.dir, s.target, s.hidden);
-    const std::string text = s.fd ? EncodePatch(*s.patch) : std::string();
-    if (!s.fd || !Disk().writeAt(s.fd.get(), text.data(), text.size(), 0))
-        return Status::Of(Failure::Folder, FolderOf(s.target));
+    s.patch = std::move(patch);
     return Status::Ok();
 }
 
@@ -362,11 +359,21 @@ void FileReplacer::journalDone(const Staged& s) {
 std::vector<Status> FileReplacer::commit() {
     held_.emplace();
     std::vector<Status> statuses(pending_.size());
+    std::vector<PatchSet> sets = writeSets(statuses);
     std::vector<int> fds;
     for (const Staged& s : pending_)
         fds.push_back(s.fd.get());
+    for (const PatchSet& set : sets) {
+        fds.push_back(set.fd.get());
+        statuses.push_back(Status::Ok());
+    }
     flushWithJournal(fds, statuses);
-    writePatches(statuses);
+    for (size_t k = 0; k < sets.size(); ++k) // a set not made durable fails its files
+        for (const size_t i : sets[k].members)
+            if (statuses[i].ok())
+                statuses[i] = statuses[pending_.size() + k];
+    statuses.resize(pending_.size());
+    writePatches(sets, statuses);
     for (size_t i = 0; i < pending_.size(); ++i) {
         Staged& s = pending_[i];
         if (statuses[i].ok() && s.mode == WriteMode::Replace)
@@ -385,24 +392,70 @@ std::vector<Status> FileReplacer::commit() {
     return statuses;
 }
 
-// The patch files are durable (flushed with the batch); they get their names now, and the
-// names are made durable by a flush of their folders, before the first byte is written in
-// place. Then the new runs are written in place, all files flushed together, and the patch
-// files removed.
-void FileReplacer::writePatches(std::vector<Status>& statuses) {
-    std::set<int> folders;
+// One patch set per folder, each written whole in one write, not yet durable nor named.
+std::vector<FileReplacer::PatchSet> FileReplacer::writeSets(std::vector<Status>& statuses) {
+    std::vector<PatchSet> sets;
+    std::map<int, size_t> ofFolder;
     for (size_t i = 0; i < pending_.size(); ++i) {
-        Staged& s = pending_[i];
-        if (!s.patch || !statuses[i].ok())
+        if (!pending_[i].patch)
             continue;
-        if (!NameHiddenFile(s.dir, s.fd.get(), s.target, {HiddenKind::Patch, ino_t(s.was->inode)},
-                            s.hidden))
-            statuses[i] = Status::Of(Failure::Folder, FolderOf(s.target));
-        else
-            folders.insert(s.dir);
+        const auto [it, added] = ofFolder.emplace(pending_[i].dir, sets.size());
+        if (added)
+            sets.push_back({pending_[i].dir, FolderOf(pending_[i].target), {}, {}, {}, {}});
+        sets[it->second].members.push_back(i);
+    }
+    for (PatchSet& set : sets)
+        writeSet(set, statuses);
+    return sets;
+}
+
+void FileReplacer::writeSet(PatchSet& set, std::vector<Status>& statuses) {
+    std::string bytes;
+    for (const size_t i : set.members) {
+        const std::string patch = EncodePatch(*pending_[i].patch);
+        set.placed.push_back({bytes.size(), patch.size(), {}});
+        bytes += patch;
+    }
+    set.fd = MakeHiddenFile(set.dir, PathIn(set.folder, "orvo-patches"), set.name);
+    if (set.fd && Disk().writeAt(set.fd.get(), bytes.data(), bytes.size(), 0)) {
+        StartWriting(set.fd.get());
+        return;
+    }
+    const Status failed = Status::Of(Failure::Folder, set.folder);
+    for (const size_t i : set.members)
+        statuses[i] = failed;
+    set.fd.reset();
+    if (!set.name.empty())
+        Disk().unlinkAt(set.dir, set.name);
+    set.name.clear();
+}
+
+// The patch sets are durable (flushed with the batch); they get their names now, and the names
+// are made durable by a flush of their folders, before the first byte is written in place.
+void FileReplacer::nameSets(std::vector<PatchSet>& sets, std::vector<Status>& statuses) {
+    std::set<int> folders;
+    for (PatchSet& set : sets) {
+        const bool wanted = std::any_of(set.members.begin(), set.members.end(),
+                                        [&](size_t i) { return statuses[i].ok(); });
+        if (!wanted || !set.fd)
+            continue;
+        if (NameHiddenFile(set.dir, set.fd.get(), PathIn(set.folder, "orvo-patches"),
+                           {HiddenKind::PatchSet, 0}, set.name)) {
+            folders.insert(set.dir);
+            continue;
+        }
+        const Status failed = Status::Of(Failure::Folder, set.folder);
+        for (const size_t i : set.members)
+            statuses[i] = failed;
     }
     for (const int dir : folders)
         Disk().syncFolder(dir);
+}
+
+// Then the new runs are written in place, all files flushed together, and the patch sets
+// removed.
+void FileReplacer::writePatches(std::vector<PatchSet>& sets, std::vector<Status>& statuses) {
+    nameSets(sets, statuses);
     std::vector<Fd> targets(pending_.size());
     std::vector<int> fds(pending_.size(), -1);
     std::vector<bool> begun(pending_.size(), false);
@@ -423,19 +476,37 @@ void FileReplacer::writePatches(std::vector<Status>& statuses) {
             StartWriting(fds[i]);
     }
     policy_.flush(fds, statuses, Failure::FlushChangedFile);
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        Staged& s = pending_[i];
-        if (!s.patch)
-            continue;
-        if (statuses[i].ok()) {
-            GiveModeAgain(fds[i], s.bits);
-            Disk().unlinkAt(s.dir, s.hidden);
-            s.hidden.clear();
-        } else if (begun[i]) {
-            statuses[i].kept = Kept::NewRuns;
-            statuses[i].keptIn = PathIn(FolderOf(s.target), s.hidden);
-            s.hidden.clear(); // kept: not for commit() to remove
+    for (size_t i = 0; i < pending_.size(); ++i)
+        if (pending_[i].patch && statuses[i].ok())
+            GiveModeAgain(fds[i], pending_[i].bits);
+    for (PatchSet& set : sets)
+        endSet(set, begun, statuses);
+}
+
+// A set whose writes all ended, or never began, is removed; the patches of files whose write
+// began and failed are kept, in a set of their own, for the next run to finish.
+void FileReplacer::endSet(PatchSet& set, const std::vector<bool>& begun,
+                          std::vector<Status>& statuses) {
+    std::vector<SetMember> left;
+    std::vector<size_t> keptFor;
+    for (size_t k = 0; k < set.members.size(); ++k) {
+        const size_t i = set.members[k];
+        if (begun[i] && !statuses[i].ok()) {
+            left.push_back(set.placed[k]);
+            keptFor.push_back(i);
         }
+    }
+    if (set.name.empty())
+        return;
+    std::string kept = set.name;
+    if (left.empty() || (left.size() < set.placed.size() &&
+                         KeepMembers(set.dir, set.folder, set.fd.get(), left, kept)))
+        Disk().unlinkAt(set.dir, set.name);
+    else
+        kept = set.name; // all of it still needed, or no room for a smaller set
+    for (const size_t i : keptFor) {
+        statuses[i].kept = Kept::NewRuns;
+        statuses[i].keptIn = PathIn(set.folder, kept);
     }
 }
 

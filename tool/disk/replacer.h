@@ -9,8 +9,9 @@
 //   and extended attributes (disk/attributes.h), are made durable, and one rename puts the copy
 //   in place of the file.
 // - PatchInPlace, where the contents are runs of the original that all keep their offsets (a
-//   tag that fits the room of the old one): only the new runs are written, in place, after a
-//   patch file holding them (disk/recoveryfile.h) was made durable beside the file.
+//   tag that fits the room of the old one), or whole bytes of a small file whose bytes before
+//   are held: only what differs is written, in place, after a patch set holding the patches of
+//   the batch's files in that folder (disk/recoveryfile.h) was made durable beside them.
 // - RedoInPlace, where a rename would change the file in more than its contents (other hard
 //   links, or an owner or attributes that a new file cannot take on): the file is written over
 //   in place, after its whole new contents were made durable beside it as a redo file.
@@ -133,7 +134,7 @@ private:
         std::string name; // in its folder
         int dir = -1;     // the folder, held open in folders_
         WriteMode mode = WriteMode::Replace;
-        Fd fd;              // the hidden file: a copy, a redo or a patch file
+        Fd fd;              // the hidden file: a copy or a redo file
         std::string hidden; // its name once it has one, while it is this run's to remove
         Fd original;        // the target as staged, to tell whether it changed since
         std::optional<FileIdentity> was; // the target's identity then; none for a new file
@@ -145,9 +146,21 @@ private:
     int folder(const std::string& path);
     Status openTarget(const NewContents& contents, Staged& s);
     Status stageFile(const NewContents& contents, Staged& s);
-    Status stagePatch(const NewContents& contents, Staged& s);
-    void writePatches(std::vector<Status>& statuses);
-    Status patchInPlace(Staged& s);
+    Status stagePatch(Patch patch, Staged& s);
+    // The patch set of a folder: the patches of the batch's files there, one after the other.
+    struct PatchSet {
+        int dir = -1;
+        std::string folder;
+        Fd fd;
+        std::string name; // once it has one
+        std::vector<size_t> members; // into pending_
+        std::vector<SetMember> placed; // where each member's patch lies in the set
+    };
+    std::vector<PatchSet> writeSets(std::vector<Status>& statuses);
+    void writeSet(PatchSet& set, std::vector<Status>& statuses);
+    void nameSets(std::vector<PatchSet>& sets, std::vector<Status>& statuses);
+    void endSet(PatchSet& set, const std::vector<bool>& begun, std::vector<Status>& statuses);
+    void writePatches(std::vector<PatchSet>& sets, std::vector<Status>& statuses);
     void replace(Staged& s, Status& status);
     void writeInPlace(Staged& s, Status& status);
     void flushWithJournal(std::vector<int>& fds, std::vector<Status>& statuses);

@@ -37,12 +37,6 @@ TagEdit EditOf(Mode mode) {
     }
 }
 
-// What a killed run's recovery file would write into a file is judged as every write is: by
-// the audio of the file's format, known from its name.
-bool RecoveredAudioIntact(const std::string& target, Bytes before, Bytes after) {
-    const Format* format = FormatByExtension(ExtensionOf(target));
-    return format && CompareAudio(format->layout, before, after) == AudioVerdict::Intact;
-}
 
 // The run over every file: each file's step, then its report, once the batch it was staged in
 // is committed, so that no file is reported changed before it is.

@@ -17,9 +17,11 @@
 #include "tool/audio/id3v2.h"
 #include "tool/base/fd.h"
 #include "tool/base/inputfile.h"
+#include "tool/base/paths.h"
 #include "tool/contents/mappedfile.h"
 #include "tool/contents/piecestream.h"
 #include "tool/tags/audiofile.h"
+#include "tool/tags/formats.h"
 #include "tool/tags/keptframes.h"
 #include "tool/tags/keptitems.h"
 #include "tool/tags/tagdiff.h"
@@ -243,6 +245,11 @@ bool NoteSavedChanges(const AudioFile* old, const AudioFile* saved, const FieldN
 }
 
 } // namespace
+
+bool RecoveredAudioIntact(const std::string& target, Bytes before, Bytes after) {
+    const Format* format = FormatByExtension(ExtensionOf(target));
+    return format && CompareAudio(format->layout, before, after) == AudioVerdict::Intact;
+}
 
 TagStep::TagStep(const TagRequest& request, const WritePolicy& policy, Stage stage)
     : request_(request), policy_(policy), stage_(std::move(stage)) {}

@@ -20,6 +20,10 @@ class File;
 
 namespace orvo {
 
+// What a killed run's recovery file would write into a file is judged as every write is: by
+// the audio of the file's format, known from its name (the replacer's AudioCheck).
+bool RecoveredAudioIntact(const std::string& target, Bytes before, Bytes after);
+
 enum class TagEdit { SetFields, RemoveAll, RemoveId3v2 };
 
 struct TagRequest {

@@ -22,6 +22,7 @@
 #include "tool/disk/messages.h"
 #include "tool/disk/renamejournal.h"
 #include "tool/disk/replacer.h"
+#include "tool/runs/tagstep.h"
 
 namespace orvo {
 
@@ -212,7 +213,8 @@ class Undoer {
 public:
     Undoer(const Options& o, const WritePolicy& policy, Console& console, RunJournal& journal)
         : o_(o), policy_(policy), console_(console), journal_(journal),
-          replacer_([&console](const std::string& line) { console.out() << line << '\n'; }) {
+          replacer_([&console](const std::string& line) { console.out() << line << '\n'; },
+                    RecoveredAudioIntact) {
         replacer_.keepJournal(journal);
     }
     void run(const RunRecord& run, std::multimap<std::string, ChangeDone> left);

@@ -32,8 +32,9 @@ using orvo::Status;
 
 namespace {
 
-// How each file of a batch is given and which way it must be written.
-enum class Shape { Replace, Redo, Patch };
+// How each file of a batch is given and which way it must be written: a small patch is a small
+// file given whole, with its bytes before held, whose new head keeps its size.
+enum class Shape { Replace, Redo, Patch, SmallPatch };
 enum class Given { InMemory, AsRuns };
 
 struct Item {
@@ -58,8 +59,9 @@ public:
             it.old = Noise(20000 + 1000 * n, n + 1);
             it.head = "new head " + Noise(shape == Shape::Patch ? 200 : 300, n + 50);
             it.tail = shape == Shape::Patch ? "new tail " + Noise(90, n + 90) : "";
-            it.now = shape == Shape::Patch ? it.head + it.old.substr(it.head.size()) + it.tail
-                                           : it.head + it.old;
+            it.now = shape == Shape::Patch        ? it.head + it.old.substr(it.head.size()) + it.tail
+                     : shape == Shape::SmallPatch ? it.head + it.old.substr(it.head.size())
+                                                  : it.head + it.old;
             scratch_.write(QString::fromStdString(it.path.substr(folder.size() - 5)),
                            QByteArray::fromStdString(it.old));
             if (shape == Shape::Redo)
@@ -119,8 +121,11 @@ private:
     static NewContents contentsOf(const Item& it, int fd) {
         const orvo::OriginalFile original = orvo::OriginalFile::Of(fd);
         if (it.given == Given::InMemory)
-            return NewContents::Whole(BytesOf(it.now),
-                                      orvo::OriginalFile{-1, original.identity, {}});
+            return NewContents::Whole(
+                BytesOf(it.now), orvo::OriginalFile{-1, original.identity,
+                                                    it.shape == Shape::SmallPatch
+                                                        ? BytesOf(it.old)
+                                                        : orvo::Bytes()});
         std::vector<ContentRun> runs{ContentRun::OfBytes(BytesOf(it.head))};
         if (it.shape == Shape::Patch) {
             runs.push_back(ContentRun::OfOriginal(it.head.size(), it.old.size() - it.head.size()));
@@ -146,10 +151,13 @@ void AddBatches(const std::function<void(const QString&, const Files&, Journal)>
         {"redo, in memory", {{Shape::Redo, Given::InMemory}, {Shape::Redo, Given::InMemory}}},
         {"redo, runs", {{Shape::Redo, Given::AsRuns}, {Shape::Redo, Given::AsRuns}}},
         {"patch", {{Shape::Patch, Given::AsRuns}, {Shape::Patch, Given::AsRuns}}},
+        {"patch, in memory",
+         {{Shape::SmallPatch, Given::InMemory}, {Shape::SmallPatch, Given::InMemory}}},
         {"mixed",
          {{Shape::Replace, Given::InMemory},
           {Shape::Redo, Given::AsRuns},
-          {Shape::Patch, Given::AsRuns}}},
+          {Shape::Patch, Given::AsRuns},
+          {Shape::SmallPatch, Given::InMemory}}},
     };
     for (const auto& [name, files] : batches)
         for (const Journal journal : {Journal::Unordered, Journal::InOrder})
@@ -159,7 +167,7 @@ void AddBatches(const std::function<void(const QString&, const Files&, Journal)>
 }
 
 // The calls a whole batch makes, after checking that it writes every file the way its shape
-// asks: a copy renamed over it, a redo file, or a patch file.
+// asks: a copy renamed over it, a redo file, or the folder's patch set.
 int StepsOf(const Files& files, Journal journal) {
     const Batch batch(files);
     FaultyIo io(batch.folder, batch.stash, journal);
@@ -171,7 +179,8 @@ int StepsOf(const Files& files, Journal journal) {
     for (size_t i = 0; i < batch.items.size(); ++i) {
         const Item& it = batch.items[i];
         const std::string name = it.path.substr(batch.folder.size() + 1);
-        const std::string mark = it.shape == Shape::Patch  ? "." + name + ".orvo-patch-"
+        const bool patched = it.shape == Shape::Patch || it.shape == Shape::SmallPatch;
+        const std::string mark = patched                   ? "/.orvo-patches-"
                                  : it.shape == Shape::Redo ? "." + name + ".orvo-redo-"
                                                            : " -> " + it.path;
         bool seen = false;
@@ -199,6 +208,9 @@ private slots:
     void patchFileIsTakenOnlyWhole();
     void damagedPatchFileIsDropped_data();
     void damagedPatchFileIsDropped();
+    void patchSetIsTakenOnlyWhole_data();
+    void patchSetIsTakenOnlyWhole();
+    void patchSetKeepsOnlyWhatItCannotFinish();
     void hiddenNames_data();
     void hiddenNames();
 };
@@ -414,6 +426,75 @@ void TestDiskFaults::damagedPatchFileIsDropped() {
     QCOMPARE(ReadFile(it.path), it.old);
 }
 
+// A patch set counts only when every patch in it is whole.
+void TestDiskFaults::patchSetIsTakenOnlyWhole_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("patches");
+    const std::string one = orvo::EncodePatch(SamplePatch());
+    orvo::Patch second = SamplePatch();
+    second.before.inode = 0x99;
+    const std::string two = one + orvo::EncodePatch(second);
+    std::string flipped = two;
+    flipped[one.size() + 30] ^= 0x01; // the second patch's header
+    const auto row = [](const char* name, const std::string& text, int patches) {
+        QTest::newRow(name) << QByteArray::fromStdString(text) << patches;
+    };
+    row("one patch", one, 1);
+    row("two patches", two, 2);
+    row("the second cut short", two.substr(0, two.size() - 1), -1);
+    row("the second damaged", flipped, -1);
+    row("bytes after the last", two + "x", -1);
+    row("empty", "", -1);
+}
+
+void TestDiskFaults::patchSetIsTakenOnlyWhole() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, patches);
+    const orvo::Fd fd = FileOf(text.toStdString());
+    const auto set = orvo::ReadPatchSet(fd.get());
+    QCOMPARE(set ? int(set->size()) : -1, patches);
+    if (patches == 2) {
+        QCOMPARE((*set)[1].recovery.before.inode, uint64_t(0x99));
+        QCOMPARE((*set)[1].at, (*set)[0].length);
+        QCOMPARE((*set)[1].recovery.regions[0].at, (*set)[1].at + (*set)[0].recovery.regions[0].at);
+    }
+}
+
+// A patch set of which one file changed since: the others are finished, and the set that stays
+// holds that file's patch alone, so that no finished patch is written again later.
+void TestDiskFaults::patchSetKeepsOnlyWhatItCannotFinish() {
+    const Batch batch({{Shape::SmallPatch, Given::InMemory},
+                       {Shape::SmallPatch, Given::InMemory},
+                       {Shape::SmallPatch, Given::InMemory}});
+    std::string text;
+    for (const Item& it : batch.items) {
+        const orvo::Fd file(::open(it.path.c_str(), O_RDONLY | O_CLOEXEC));
+        orvo::Patch patch;
+        patch.before = orvo::OriginalFile::Of(file.get()).identity;
+        patch.newSize = it.now.size();
+        patch.regions = {{0, it.head}};
+        text += orvo::EncodePatch(patch);
+    }
+    const std::string set = batch.folder + "/.orvo-patches-Abc123";
+    WriteFile(set, text);
+    const std::string changed = batch.items[1].old + "grown since";
+    WriteFile(batch.items[1].path, changed); // in place: the same inode
+    batch.afterNextRun(); // the next run's recovery; the file changed since is neither old nor new
+    QCOMPARE(ReadFile(batch.items[0].path), batch.items[0].now);
+    QCOMPARE(ReadFile(batch.items[1].path), changed);
+    QCOMPARE(ReadFile(batch.items[2].path), batch.items[2].now);
+    const QStringList left = QDir(QString::fromStdString(batch.folder))
+                                 .entryList({".orvo-*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    QVERIFY(left[0] != ".orvo-patches-Abc123");
+    const orvo::Fd kept(::open((batch.folder + "/" + left[0].toStdString()).c_str(), O_RDONLY));
+    const auto members = orvo::ReadPatchSet(kept.get());
+    QVERIFY(members && members->size() == 1);
+    struct stat st;
+    QVERIFY(::stat(batch.items[1].path.c_str(), &st) == 0);
+    QCOMPARE((*members)[0].recovery.before.inode, uint64_t(st.st_ino));
+}
+
 // The hidden files' names are part of what a later run reads: they never change.
 void TestDiskFaults::hiddenNames_data() {
     QTest::addColumn<int>("kind");
@@ -421,19 +502,23 @@ void TestDiskFaults::hiddenNames_data() {
     QTest::newRow("copy") << int(orvo::HiddenKind::Copy) << "dir/.song.mp3.orvo-";
     QTest::newRow("redo") << int(orvo::HiddenKind::Redo) << "dir/.song.mp3.orvo-redo-2a-";
     QTest::newRow("patch") << int(orvo::HiddenKind::Patch) << "dir/.song.mp3.orvo-patch-2a-";
+    QTest::newRow("patch set") << int(orvo::HiddenKind::PatchSet) << "dir/.orvo-patches-";
 }
 
 void TestDiskFaults::hiddenNames() {
     QFETCH(int, kind);
     QFETCH(QString, prefix);
-    const orvo::HiddenName hidden{orvo::HiddenKind(kind), ino_t(kind == 0 ? 0 : 0x2a)};
+    const orvo::HiddenKind is = orvo::HiddenKind(kind);
+    const bool inode = is == orvo::HiddenKind::Redo || is == orvo::HiddenKind::Patch;
+    const orvo::HiddenName hidden{is, ino_t(inode ? 0x2a : 0)};
     QCOMPARE(QString::fromStdString(orvo::HiddenPrefix("dir/song.mp3", hidden)), prefix);
     const auto parsed = orvo::ParseHiddenName(prefix.mid(4).toStdString() + "Ab12cD");
     QVERIFY(parsed);
     QCOMPARE(int(parsed->kind), kind);
     QCOMPARE(parsed->inode, hidden.inode);
     for (const char* other : {".notes.orvo-x", "song.mp3.orvo-Ab12cD", ".song.orvo-redo-2A-Ab12cD",
-                              ".song.orvo-patch--Ab12cD", ".song.mp3.orvo-Ab12c!"})
+                              ".song.orvo-patch--Ab12cD", ".song.mp3.orvo-Ab12c!",
+                              ".orvo-patches-Ab12c", "x.orvo-patches-Ab12cD"})
         QVERIFY2(!orvo::ParseHiddenName(other), other);
 }
 

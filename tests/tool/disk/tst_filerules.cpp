@@ -49,7 +49,8 @@ void Chmod(const QString& path, mode_t mode) {
 }
 
 QStringList Hidden(const Scratch& s) {
-    return QDir(s.path()).entryList({".*.orvo-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(s.path()).entryList({".*.orvo-*", ".orvo-*"},
+                                    QDir::Files | QDir::Hidden | QDir::System);
 }
 
 bool IsRoot() {
@@ -371,6 +372,7 @@ void TestFileRules::setuidAndSetgidKept_data() {
     QTest::newRow("replaced") << "replace";
     QTest::newRow("written over in place") << "redo";
     QTest::newRow("patched in place") << "patch";
+    QTest::newRow("small file patched in place") << "small patch";
 }
 
 void TestFileRules::setuidAndSetgidKept() {
@@ -384,8 +386,13 @@ void TestFileRules::setuidAndSetgidKept() {
             audio += ReadAll(FixturePath("tone.mp3"));
         s.write("music/song.mp3", audio);
         QCOMPARE(Run({"--artist", "Old", f}).status, 0);
-    } else {
+    } else if (how == "small patch") {
         s.add("mp3", "music/song.mp3");
+    } else { // in memory, but too large a change to be patched in place
+        QByteArray audio;
+        while (audio.size() < 100000)
+            audio += ReadAll(FixturePath("tone.mp3"));
+        s.write("music/song.mp3", audio);
     }
     if (how == "redo")
         QVERIFY(::link(f.toLocal8Bit().constData(),

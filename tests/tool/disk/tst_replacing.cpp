@@ -230,8 +230,8 @@ void TestReplacing::namedAtOnceWithoutUnnamedFiles() {
     QCOMPARE(HiddenIn(f.folder), QStringList());
     bool named = false;
     for (const auto& [call, path] : io.trace())
-        named =
-            named || (call == DiskCall::Open && path.find("/.song.mp3.orvo-") != std::string::npos);
+        named = named || (call == DiskCall::Open && (path.find("/.song.mp3.orvo-") != std::string::npos ||
+                                                     path.find("/.orvo-patches.orvo-") != std::string::npos));
     QVERIFY(named);
 }
 

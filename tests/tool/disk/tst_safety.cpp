@@ -50,7 +50,8 @@ struct Library {
         return changed;
     }
     QStringList leftovers() const {
-        return QDir(scratch.path("music")).entryList({".*.orvo-*"}, QDir::Files | QDir::Hidden);
+        return QDir(scratch.path("music"))
+            .entryList({".*.orvo-*", ".orvo-*"}, QDir::Files | QDir::Hidden);
     }
 };
 
@@ -107,7 +108,8 @@ struct PatchedFiles {
         return n;
     }
     QStringList hidden() const {
-        return QDir(scratch.path("music")).entryList({".*.orvo-*"}, QDir::Files | QDir::Hidden);
+        return QDir(scratch.path("music"))
+            .entryList({".*.orvo-*", ".orvo-*"}, QDir::Files | QDir::Hidden);
     }
     FaultyIo io() const {
         return FaultyIo(scratch.path("music").toStdString(), scratch.path("stash").toStdString(),
@@ -164,7 +166,8 @@ void TestSafety::fullDiskLeavesOriginals() {
     QVERIFY(p->waitForFinished());
     QCOMPARE(p->exitCode(), 1);
     const QString err = QString::fromUtf8(p->readAllStandardError());
-    QCOMPARE(err.count("cannot write the new file: File too large"), 3);
+    // The batch's patch set is larger than the limit too.
+    QCOMPARE(err.count("cannot write in the folder " + lib.scratch.path("music") + ": File too large"), 3);
     QCOMPARE(lib.countNew("Someone"), 0);
     QVERIFY(lib.leftovers().isEmpty());
 }
@@ -199,7 +202,7 @@ void TestSafety::interruptWaitsForTheBatch() {
 
 void TestSafety::killedWhileWritingInPlace_data() {
     QTest::addColumn<bool>("begun");
-    QTest::newRow("once the patch files are durable") << false;
+    QTest::newRow("once the patch set is durable") << false;
     QTest::newRow("after the first write in place") << true;
 }
 
@@ -233,7 +236,7 @@ void TestSafety::killedWhileWritingInPlace() {
         return 0;
     });
     QCOMPARE(exit, kStoppedExit);
-    QCOMPARE(lib.hidden().size(), 3);
+    QCOMPARE(lib.hidden().size(), 1); // the batch's patch set
     QCOMPARE(lib.count(lib.old), begun ? 2 : 3);
     const RunResult next = Run(lib.args());
     QCOMPARE(next.status, 0);

@@ -352,18 +352,25 @@ void TestTagging::summaryRepeatsFailures() {
 namespace {
 
 // The disk raises SIGINT once the first file has replaced its original, as a Ctrl+C there would.
+// Raises SIGINT once the first file is in place: renamed over its old name, or patched in place
+// and its patch set removed.
 class InterruptAfterFirstFile : public orvo::SystemIo {
 public:
     bool rename(int dir, const std::string& from, const std::string& to) override {
-        const bool done = SystemIo::rename(dir, from, to);
+        return raiseOnce(SystemIo::rename(dir, from, to));
+    }
+    bool unlinkAt(int dir, const std::string& name) override {
+        return raiseOnce(SystemIo::unlinkAt(dir, name));
+    }
+
+private:
+    bool raiseOnce(bool done) {
         if (!raised_) {
             raised_ = true;
             std::raise(SIGINT);
         }
         return done;
     }
-
-private:
     bool raised_ = false;
 };
 
