@@ -41,10 +41,9 @@ std::optional<ino_t> InodeAfter(std::string_view head, std::string_view word) {
 std::string HiddenPrefix(const std::string& target, const HiddenName& hidden) {
     const std::string folder = FolderOf(target);
     if (hidden.kind == HiddenKind::PatchSet)
-        return (folder == "/" ? "" : folder) + std::string(1, '/') + std::string(kPatchSet);
+        return PathIn(folder, std::string(kPatchSet));
     // Keep the hidden name within the usual limit of 255 bytes for a name.
-    std::string prefix = (folder == "/" ? "/" : folder + "/") + "." +
-                         NameOf(target).substr(0, 200) + std::string(kTag);
+    std::string prefix = PathIn(folder, "." + NameOf(target).substr(0, 200) + std::string(kTag));
     for (const KindWord& w : kWords)
         if (w.kind == hidden.kind) {
             char hex[32];
