@@ -224,33 +224,6 @@ bool TakeRecord(uint8_t type, std::string_view payload, RunRecord& run) {
     return false;
 }
 
-// Every whole record of `text`; the first torn or damaged one ends the journal, as a kill while
-// it was written leaves it.
-std::optional<RunRecord> ParseJournalText(std::string_view text) {
-    if (!text.starts_with(kMagic))
-        return std::nullopt;
-    RunRecord run;
-    run.bytes = text.size();
-    text.remove_prefix(kMagic.size());
-    bool started = false;
-    while (text.size() >= kFrame) {
-        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-        const uint32_t size = Le32(p);
-        if (size > text.size() - kFrame)
-            break;
-        const uint8_t type = p[4];
-        if (Le32(p + 5 + size) != Crc32(0, text.data() + 4, size + 1))
-            break;
-        if ((type == kStart) == started || !TakeRecord(type, text.substr(5, size), run))
-            break;
-        started = true;
-        text.remove_prefix(kFrame + size);
-    }
-    if (!started)
-        return std::nullopt;
-    return run;
-}
-
 std::string NameOfRun(uint64_t id) {
     std::string digits = std::to_string(id);
     if (digits.size() < kIdDigits)
@@ -332,8 +305,31 @@ std::optional<FileChange> DecodeChange(std::string_view in) {
     return c;
 }
 
+// Every whole record of `text`; the first torn or damaged one ends the journal, as a kill while
+// it was written leaves it.
 std::optional<RunRecord> ParseRunJournal(std::string_view text) {
-    return ParseJournalText(text);
+    if (!text.starts_with(kMagic))
+        return std::nullopt;
+    RunRecord run;
+    run.bytes = text.size();
+    text.remove_prefix(kMagic.size());
+    bool started = false;
+    while (text.size() >= kFrame) {
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        const uint32_t size = Le32(p);
+        if (size > text.size() - kFrame)
+            break;
+        const uint8_t type = p[4];
+        if (Le32(p + 5 + size) != Crc32(0, text.data() + 4, size + 1))
+            break;
+        if ((type == kStart) == started || !TakeRecord(type, text.substr(5, size), run))
+            break;
+        started = true;
+        text.remove_prefix(kFrame + size);
+    }
+    if (!started)
+        return std::nullopt;
+    return run;
 }
 
 // Whether `length` bytes at `at` lie within `size`.
