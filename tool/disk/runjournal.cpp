@@ -466,10 +466,9 @@ void JournalFolder::prune(uint64_t current) {
     }
 }
 
-RunJournal::RunJournal(std::string kind, std::vector<std::string> words, uint64_t undoes) {
+RunJournal::RunJournal(std::string kind, std::vector<std::string> words) {
     start_.kind = std::move(kind);
     start_.words = std::move(words);
-    start_.undoes = undoes;
     char here[PATH_MAX];
     if (::getcwd(here, sizeof here))
         start_.folder = here;

@@ -154,7 +154,7 @@ private:
 // The journal of this run, made at its first change; a run that changes nothing keeps none.
 class RunJournal {
 public:
-    RunJournal(std::string kind, std::vector<std::string> words, uint64_t undoes = 0);
+    RunJournal(std::string kind, std::vector<std::string> words);
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
