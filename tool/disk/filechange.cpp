@@ -156,7 +156,8 @@ std::optional<Bytes> HeldBytes(const NewContents& contents, uint64_t sizeBefore)
     return contents.original->bytes;
 }
 
-// The spans the runs of the original give, or, for whole new bytes, those found by comparing.
+// The spans the runs of the original give, or, for whole new bytes, those found by comparing;
+// no two share a byte of the file before.
 bool FindKept(int before, uint64_t sizeBefore, const NewContents& contents,
               std::vector<KeptSpan>& kept) {
     uint64_t at = 0;
@@ -165,6 +166,7 @@ bool FindKept(int before, uint64_t sizeBefore, const NewContents& contents,
             kept.push_back({r.from, at, r.length});
         at += r.length;
     }
+    kept = Disjoint(kept);
     if (!kept.empty() || before < 0 || contents.runs.size() != 1 || sizeBefore == 0 ||
         sizeBefore > kComparedUpTo)
         return true;
@@ -203,10 +205,8 @@ bool ChangeOf(const std::string& path, int before, uint64_t sizeBefore, const Ne
     change.after = Presence::Present;
     change.sizeBefore = before < 0 ? 0 : sizeBefore;
     change.sizeAfter = contents.size();
-    std::vector<KeptSpan> found;
-    if (!FindKept(before, change.sizeBefore, contents, found))
+    if (!FindKept(before, change.sizeBefore, contents, change.kept))
         return false;
-    change.kept = Disjoint(found);
     WindowReader old(before, change.sizeBefore);
     const std::optional<Bytes> held = HeldBytes(contents, change.sizeBefore);
     for (const auto& [from, to] : Gaps(change.kept, change.sizeBefore, &KeptSpan::before)) {
