@@ -191,6 +191,24 @@ void Finish(int dir, const std::string& folder, const Entry& hidden, const Hidde
     }
 }
 
+// Makes a new patch set in the folder open at `dir` of the `members` of the set open at `from`,
+// durable and named (`name` receives the name). False with errno when it cannot be made.
+bool KeepMembers(int dir, const std::string& folder, int from,
+                 const std::vector<SetMember>& members, std::string& name) {
+    const std::string target = PathIn(folder, "orvo-patches");
+    const Fd fd = MakeHiddenFile(dir, target, name);
+    uint64_t at = 0;
+    for (const SetMember& m : members) {
+        if (!fd || !Disk().copyRange(from, off_t(m.at), fd.get(), off_t(at), m.length))
+            return false;
+        at += m.length;
+    }
+    if (!Disk().dataSync(fd.get()) ||
+        !NameHiddenFile(dir, fd.get(), target, {HiddenKind::PatchSet, 0}, name))
+        return false;
+    return Disk().syncFolder(dir);
+}
+
 // Finishes the patches of the set `hidden` that a killed run was writing in place; keeps those
 // it cannot finish in a new set.
 void FinishSet(int dir, const std::string& folder, const Entry& hidden,
@@ -218,30 +236,21 @@ void FinishSet(int dir, const std::string& folder, const Entry& hidden,
         left.push_back(m);
         notice(NoticeOf(Recovered::LeftAlone, PathIn(folder, hidden.name), status));
     }
-    std::string kept;
-    if (left.size() == members->size() ||
-        (!left.empty() && !KeepMembers(dir, folder, set.get(), left, kept)))
-        return; // all of it still needed, or no room for what is
-    Disk().unlinkAt(dir, hidden.name);
-    Disk().syncFolder(dir);
+    std::string name = hidden.name;
+    if (ShrinkSet(dir, folder, set.get(), members->size(), left, name))
+        Disk().syncFolder(dir);
 }
 
 } // namespace
 
-bool KeepMembers(int dir, const std::string& folder, int from, const std::vector<SetMember>& members,
-                 std::string& name) {
-    const std::string target = PathIn(folder, "orvo-patches");
-    const Fd fd = MakeHiddenFile(dir, target, name);
-    uint64_t at = 0;
-    for (const SetMember& m : members) {
-        if (!fd || !Disk().copyRange(from, off_t(m.at), fd.get(), off_t(at), m.length))
-            return false;
-        at += m.length;
-    }
-    if (!Disk().dataSync(fd.get()) ||
-        !NameHiddenFile(dir, fd.get(), target, {HiddenKind::PatchSet, 0}, name))
-        return false;
-    return Disk().syncFolder(dir);
+bool ShrinkSet(int dir, const std::string& folder, int fd, size_t count,
+               const std::vector<SetMember>& left, std::string& name) {
+    std::string smaller;
+    if (!left.empty() && (left.size() == count || !KeepMembers(dir, folder, fd, left, smaller)))
+        return false; // all of it still needed, or no room for a smaller set
+    Disk().unlinkAt(dir, name);
+    name = smaller;
+    return true;
 }
 
 Status WriteOver(int from, uint64_t at, uint64_t size, int to) {

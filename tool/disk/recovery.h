@@ -41,11 +41,13 @@ void RecoverFolder(int dir, const std::string& folder, const RecoveryNotice& not
 void RecoverFolder(const std::string& folder, const RecoveryNotice& notice,
                    const AudioCheck& check);
 
-// Makes a new patch set in the folder open at `dir` of the `members` of the set open at `from`,
-// durable and named (`name` receives the name): where a set's other patches are finished. False
-// with errno when it cannot be made.
-bool KeepMembers(int dir, const std::string& folder, int from, const std::vector<SetMember>& members,
-                 std::string& name);
+// Once some patches of the set open at `fd` in the folder open at `dir`, named `name` there, are
+// finished, leaves only the `left` ones of its `count`: the set goes when none is left; it stays
+// whole when all are, or when no smaller set can be made; else a new set of them is made durable
+// and named before the old one goes. `name` receives the name of the set that holds what is
+// left; true when the old set was removed.
+bool ShrinkSet(int dir, const std::string& folder, int fd, size_t count,
+               const std::vector<SetMember>& left, std::string& name);
 
 // Writes `size` bytes from `at` of `from` over `to` from its start, cuts `to` to that size and
 // makes it durable: how a redo file is written over its file. Room is reserved first.

@@ -499,11 +499,7 @@ void FileReplacer::endSet(PatchSet& set, const std::vector<bool>& begun,
     if (set.name.empty())
         return;
     std::string kept = set.name;
-    if (left.empty() || (left.size() < set.placed.size() &&
-                         KeepMembers(set.dir, set.folder, set.fd.get(), left, kept)))
-        Disk().unlinkAt(set.dir, set.name);
-    else
-        kept = set.name; // all of it still needed, or no room for a smaller set
+    ShrinkSet(set.dir, set.folder, set.fd.get(), set.placed.size(), left, kept);
     for (const size_t i : keptFor) {
         statuses[i].kept = Kept::NewRuns;
         statuses[i].keptIn = PathIn(set.folder, kept);
