@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tool/base/fd.h"
+#include "tool/base/fileio.h"
 #include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
 #include "tool/disk/hiddenfiles.h"
@@ -75,13 +76,9 @@ public:
                                 0) == MAP_FAILED))
             return false;
         for (const RecoveryRegion& region : r.regions)
-            for (uint64_t done = 0; done < region.length;) {
-                const ssize_t n = ::pread(from, static_cast<char*>(data_) + region.offset + done,
-                                          size_t(region.length - done), off_t(region.at + done));
-                if (n <= 0 && errno != EINTR)
-                    return false;
-                done += uint64_t(std::max<ssize_t>(n, 0));
-            }
+            if (!ReadAllAt(from, static_cast<char*>(data_) + region.offset, size_t(region.length),
+                           region.at))
+                return false;
         return true;
     }
     Bytes bytes() const {
