@@ -10,7 +10,6 @@
 
 #include <sys/stat.h>
 
-#include "tool/audio/guard.h"
 #include "tool/base/paths.h"
 #include "tool/cli/stopflag.h"
 #include "tool/disk/attributes.h"
@@ -20,7 +19,6 @@
 #include "tool/names/scheme.h"
 #include "tool/names/textcase.h"
 #include "tool/runs/tagstep.h"
-#include "tool/tags/formats.h"
 
 namespace orvo {
 
@@ -36,7 +34,6 @@ TagEdit EditOf(Mode mode) {
         return TagEdit::SetFields;
     }
 }
-
 
 // The run over every file: each file's step, then its report, once the batch it was staged in
 // is committed, so that no file is reported changed before it is.
