@@ -112,6 +112,26 @@ private:
     QString previous_;
 };
 
+// The user's state folder, where runs keep their journals: one of the test's own, kept apart
+// from the music, while it lives.
+class StateHome {
+public:
+    StateHome() : previous_(qgetenv("XDG_STATE_HOME")) {
+        qputenv("XDG_STATE_HOME", dir_.path().toLocal8Bit());
+    }
+    ~StateHome() { qputenv("XDG_STATE_HOME", previous_); }
+    QString journals() const { return dir_.path() + "/orvo"; }
+    // The journal of run `id`, one of the first nine.
+    std::string journal(uint64_t id) const {
+        return journals().toStdString() + "/run-0000000" + std::to_string(id) + ".journal";
+    }
+    int runs() const { return int(QDir(journals()).entryList({"run-*.journal"}).size()); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
+
 // `path` as orvo's report names it: relative to the current folder when it lies below it.
 inline QString Shown(const QString& path) {
     const QString here = QDir::currentPath() + "/";

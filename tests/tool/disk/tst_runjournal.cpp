@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run journal read back: a torn or damaged journal gives its whole records and no more, and
 // the record of a change keeps the tag, not the audio around it.
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -14,22 +13,6 @@
 using namespace orvotest;
 
 namespace {
-
-// A state folder of this test's own while it lives.
-class StateHome {
-public:
-    StateHome() : previous_(qgetenv("XDG_STATE_HOME")) {
-        qputenv("XDG_STATE_HOME", dir_.path().toLocal8Bit());
-    }
-    ~StateHome() { qputenv("XDG_STATE_HOME", previous_); }
-    std::string journal(uint64_t id) const {
-        return dir_.path().toStdString() + "/orvo/run-0000000" + std::to_string(id) + ".journal";
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray previous_;
-};
 
 orvo::FileChange SomeChange(uint64_t seq) {
     orvo::FileChange c;

@@ -3,7 +3,6 @@
 // a file changed since is left alone and named, an undo is undone in turn, and an undo or a tag
 // run killed at any call ends, after the next undo, with every file as it was.
 #include <QDirIterator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -47,21 +46,6 @@ QString Differences(const Tree& want, const Tree& got) {
             lines << "extra " + name;
     return lines.join("; ");
 }
-
-// The user's state folder, kept apart from the music, for as long as the test runs.
-class StateHome {
-public:
-    StateHome() : previous_(qgetenv("XDG_STATE_HOME")) {
-        qputenv("XDG_STATE_HOME", dir_.path().toLocal8Bit());
-    }
-    ~StateHome() { qputenv("XDG_STATE_HOME", previous_); }
-    QString journals() const { return dir_.path() + "/orvo"; }
-    int runs() const { return int(QDir(journals()).entryList({"run-*.journal"}).size()); }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray previous_;
-};
 
 // An MP3 of `frames` times the fixture's frames, so that its tag goes through pieces.
 void AddLongMp3(const Scratch& s, const QString& name, int times) {
