@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A recovery file: what a run makes durable beside a file before it writes that file in place,
 // so that the next run can finish a write that a crash stopped. A patch set holds the patches
-// of several files of one folder, each as its own recovery file would, one after the other. It proves which file it belongs
-// to: the file's identity before the write and its size after, all under a checksum, so that
-// nothing is written into a file it was not made for (another file that took the inode, a file
-// renamed to its name, a file changed since).
+// of several files of one folder, each as its own recovery file would, one after the other. It
+// proves which file it belongs to: the file's identity before the write and its size after, all
+// under a checksum, so that nothing is written into a file it was not made for (another file that
+// took the inode, a file renamed to its name, a file changed since).
 //
 // The bytes, every number little-endian in 64 bits:
 // - the header: "orvo recovery 2\n", the kind (1 redo, 2 patch), the file's device, inode,

@@ -152,8 +152,8 @@ private:
         int dir = -1;
         std::string folder;
         Fd fd;
-        std::string name; // once it has one
-        std::vector<size_t> members; // into pending_
+        std::string name;              // once it has one
+        std::vector<size_t> members;   // into pending_
         std::vector<SetMember> placed; // where each member's patch lies in the set
     };
     std::vector<PatchSet> writeSets(std::vector<Status>& statuses);
