@@ -264,6 +264,11 @@ bool MakeFolders(const std::string& path) {
     }
 }
 
+// Whether `length` bytes at `at` lie within `size`.
+bool Within(uint64_t at, uint64_t length, uint64_t size) {
+    return at <= size && length <= size - at;
+}
+
 } // namespace
 
 std::string EncodeChange(const FileChange& c) {
@@ -330,11 +335,6 @@ std::optional<RunRecord> ParseRunJournal(std::string_view text) {
     if (!started)
         return std::nullopt;
     return run;
-}
-
-// Whether `length` bytes at `at` lie within `size`.
-bool Within(uint64_t at, uint64_t length, uint64_t size) {
-    return at <= size && length <= size - at;
 }
 
 bool IsWhole(const FileChange& c) {
