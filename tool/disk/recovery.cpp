@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -14,6 +13,7 @@
 
 #include "tool/base/fd.h"
 #include "tool/base/fileio.h"
+#include "tool/base/folderentries.h"
 #include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
 #include "tool/disk/hiddenfiles.h"
@@ -24,26 +24,6 @@
 namespace orvo {
 
 namespace {
-
-struct Entry {
-    std::string name;
-    ino_t inode;
-};
-
-std::vector<Entry> ReadFolder(int dir) {
-    std::vector<Entry> entries;
-    const int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!d) {
-        if (copy >= 0)
-            ::close(copy);
-        return entries;
-    }
-    while (const dirent* e = ::readdir(d))
-        entries.push_back({e->d_name, e->d_ino});
-    ::closedir(d);
-    return entries;
-}
 
 // Bytes of a file seen privately in memory: the file as it is, or with the regions of a
 // recovery file written over it, which copies only the pages that they cover.
@@ -108,9 +88,10 @@ Fd TakeAbandoned(int dir, const std::string& name) {
 }
 
 // The file that a redo or patch file belongs to, by its inode.
-const Entry* OwnerOf(const std::vector<Entry>& entries, const Entry& hidden, ino_t inode) {
-    const Entry* owner = nullptr;
-    for (const Entry& e : entries)
+const FolderEntry* OwnerOf(const std::vector<FolderEntry>& entries, const FolderEntry& hidden,
+                           ino_t inode) {
+    const FolderEntry* owner = nullptr;
+    for (const FolderEntry& e : entries)
         if (e.inode == inode && e.name != hidden.name)
             owner = &e;
     return owner;
@@ -136,8 +117,8 @@ bool SizeFitsTheWrite(uint64_t size, const Recovery& r) {
 
 // Writes the new contents that the recovery file open at `journal` holds into the file `owner`
 // in place and makes them durable, when they belong to it.
-Status Rewrite(int dir, const Entry& owner, const std::string& path, int journal, const Recovery& r,
-               const AudioCheck& check) {
+Status Rewrite(int dir, const FolderEntry& owner, const std::string& path, int journal,
+               const Recovery& r, const AudioCheck& check) {
     // Without following a link, and without waiting on a FIFO put in its place.
     const Fd fd = Disk().openAt(dir, owner.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (!fd)
@@ -164,8 +145,8 @@ Status Rewrite(int dir, const Entry& owner, const std::string& path, int journal
 }
 
 // Finishes the write in place that a killed run began on the file with the inode of `kind`.
-void Finish(int dir, const std::string& folder, const Entry& hidden, const HiddenName& kind,
-            const std::vector<Entry>& entries, const RecoveryNotice& notice,
+void Finish(int dir, const std::string& folder, const FolderEntry& hidden, const HiddenName& kind,
+            const std::vector<FolderEntry>& entries, const RecoveryNotice& notice,
             const AudioCheck& check) {
     const Fd journal = TakeAbandoned(dir, hidden.name);
     if (!journal)
@@ -173,7 +154,7 @@ void Finish(int dir, const std::string& folder, const Entry& hidden, const Hidde
     const std::optional<Recovery> recovery = ReadRecovery(
         journal.get(), kind.kind == HiddenKind::Patch ? RecoveryKind::Patch : RecoveryKind::Redo,
         kind.inode);
-    const Entry* owner = recovery ? OwnerOf(entries, hidden, kind.inode) : nullptr;
+    const FolderEntry* owner = recovery ? OwnerOf(entries, hidden, kind.inode) : nullptr;
     Status status = Status::Plain(recovery ? Failure::OwnerGone : Failure::Unproven);
     if (owner) {
         status = Rewrite(dir, *owner, PathIn(folder, owner->name), journal.get(), *recovery, check);
@@ -208,8 +189,8 @@ bool KeepMembers(int dir, const std::string& folder, int from,
 
 // Finishes the patches of the set `hidden` that a killed run was writing in place; keeps those
 // it cannot finish in a new set.
-void FinishSet(int dir, const std::string& folder, const Entry& hidden,
-               const std::vector<Entry>& entries, const RecoveryNotice& notice,
+void FinishSet(int dir, const std::string& folder, const FolderEntry& hidden,
+               const std::vector<FolderEntry>& entries, const RecoveryNotice& notice,
                const AudioCheck& check) {
     const Fd set = TakeAbandoned(dir, hidden.name);
     if (!set)
@@ -222,7 +203,7 @@ void FinishSet(int dir, const std::string& folder, const Entry& hidden,
     }
     std::vector<SetMember> left;
     for (const SetMember& m : *members) {
-        const Entry* owner = OwnerOf(entries, hidden, ino_t(m.recovery.before.inode));
+        const FolderEntry* owner = OwnerOf(entries, hidden, ino_t(m.recovery.before.inode));
         const Status status =
             owner ? Rewrite(dir, *owner, PathIn(folder, owner->name), set.get(), m.recovery, check)
                   : Status::Plain(Failure::OwnerGone);
@@ -260,8 +241,8 @@ Status WriteOver(int from, uint64_t at, uint64_t size, int to) {
 
 void RecoverFolder(int dir, const std::string& folder, const RecoveryNotice& notice,
                    const AudioCheck& check) {
-    const std::vector<Entry> entries = ReadFolder(dir);
-    for (const Entry& e : entries) {
+    const std::vector<FolderEntry> entries = EntriesOf(dir);
+    for (const FolderEntry& e : entries) {
         const std::optional<HiddenName> hidden = ParseHiddenName(e.name);
         if (!hidden)
             continue;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include "tool/base/bytes.h"
 #include "tool/base/checksums.h"
 #include "tool/base/fileio.h"
+#include "tool/base/folderentries.h"
 #include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
 
@@ -392,17 +392,9 @@ std::optional<JournalFolder> JournalFolder::Open(Status& failure) {
 
 std::vector<uint64_t> JournalFolder::runs() const {
     std::vector<uint64_t> ids;
-    const int copy = ::openat(dir_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
-    if (!dir) {
-        if (copy >= 0)
-            ::close(copy);
-        return ids;
-    }
-    while (const dirent* e = ::readdir(dir))
-        if (const std::optional<uint64_t> id = RunOfName(e->d_name))
+    for (const FolderEntry& e : EntriesOf(dir_.get()))
+        if (const std::optional<uint64_t> id = RunOfName(e.name))
             ids.push_back(*id);
-    ::closedir(dir);
     std::sort(ids.begin(), ids.end());
     return ids;
 }
