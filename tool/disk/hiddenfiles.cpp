@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
@@ -49,6 +51,24 @@ bool NameHiddenFile(int dir, int fd, const std::string& target, const HiddenName
             return false;
     }
     return false;
+}
+
+Fd TakeAbandoned(int dir, const std::string& name, bool* another) {
+    Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat st, now;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Fd();
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        if (another)
+            *another = true;
+        return Fd();
+    }
+    // Still the same file under that name once locked: another run may have cleaned it up.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
+        now.st_dev != st.st_dev)
+        return Fd();
+    return fd;
 }
 
 } // namespace orvo

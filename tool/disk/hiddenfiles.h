@@ -22,4 +22,11 @@ Fd MakeHiddenFile(int dir, const std::string& target, std::string& name);
 bool NameHiddenFile(int dir, int fd, const std::string& target, const HiddenName& hidden,
                     std::string& name);
 
+// Opens and locks the hidden file `name` in the folder open at `dir` (or AT_FDCWD) when no live
+// run holds it: a run holds each of its own under flock from the moment it has a name. Nothing
+// when it is in use, gone, not a regular file or not ours to take: only files of this user (or
+// root) are taken, since another user's could be planted to write its contents into ours;
+// `another` (when given) is then set.
+Fd TakeAbandoned(int dir, const std::string& name, bool* another = nullptr);
+
 } // namespace orvo

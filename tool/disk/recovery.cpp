@@ -71,22 +71,6 @@ private:
     size_t size_ = 0;
 };
 
-// Opens and locks a hidden file that no live run holds; nothing when it is in use or not ours
-// to take.
-Fd TakeAbandoned(int dir, const std::string& name) {
-    Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat st, now;
-    // Only our own runs' files (or root's) are taken: another user's could be planted to write
-    // its contents into our files. Still the same file under that name once locked: another
-    // run may have cleaned it up.
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_uid != ::geteuid() && st.st_uid != 0) || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
-        ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
-        now.st_dev != st.st_dev)
-        return Fd();
-    return fd;
-}
-
 // The file that a redo or patch file belongs to, by its inode.
 const FolderEntry* OwnerOf(const std::vector<FolderEntry>& entries, const FolderEntry& hidden,
                            ino_t inode) {

@@ -16,6 +16,7 @@
 #include "tool/base/fileio.h"
 #include "tool/base/paths.h"
 #include "tool/disk/diskio.h"
+#include "tool/disk/hiddenfiles.h"
 #include "tool/disk/hiddennames.h"
 #include "tool/disk/rename.h"
 
@@ -135,17 +136,10 @@ bool SyncAndRemove(const RenameBatch& batch, const std::string& journal) {
 
 // Opens and locks a journal that no live run holds and that this user may take.
 Fd TakeJournal(const std::string& path, const std::function<void(const std::string&)>& notice) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat st, now;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fd();
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    bool another = false;
+    Fd fd = TakeAbandoned(AT_FDCWD, path, &another);
+    if (another)
         notice(path + ": the rename journal of another user; left alone");
-        return Fd();
-    }
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::lstat(path.c_str(), &now) != 0 ||
-        now.st_ino != st.st_ino || now.st_dev != st.st_dev)
-        return Fd();
     return fd;
 }
 
