@@ -13,6 +13,7 @@
 #include "tool/base/bytes.h"
 #include "tool/names/fields.h"
 #include "tool/tags/formats.h"
+#include "tool/tags/streamreader.h"
 
 namespace orvo {
 
@@ -222,18 +223,8 @@ std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, uint64_t size, co
     return ReadId3v2Frames(Bytes(At(tag, 0), tag.size()));
 }
 
-ReadAt ReaderOf(TagLib::File& file) {
-    return [&file](uint64_t offset, unsigned char* out, size_t n) {
-        file.seek(long(offset));
-        const TagLib::ByteVector got = file.readBlock(static_cast<unsigned long>(n));
-        std::copy(got.begin(), got.end(), out);
-        return got.size() == n;
-    };
-}
-
 std::optional<Id3v2Frames> FindId3v2Frames(TagLib::File& file) {
-    return FindId3v2Frames(FormatOf(file).layout, uint64_t(std::max(0L, file.length())),
-                           ReaderOf(file));
+    return FindId3v2Frames(FormatOf(file).layout, StreamLength(file), StreamReader(file));
 }
 
 std::string FieldOfFrame(std::string_view id) {

@@ -31,9 +31,6 @@ std::string BytesAt(const ReadAt& read, uint64_t size, uint64_t offset, uint64_t
 // MP3, FLAC or TrueAudio file, in the ID3 chunk of a WAV or AIFF file. Nothing when there is none.
 std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, uint64_t size, const ReadAt& read);
 
-// A reader of the stream of a file TagLib has open, as it is before TagLib saves.
-ReadAt ReaderOf(TagLib::File& file);
-
 // The same of a file TagLib has open, read through its stream before it saves.
 std::optional<Id3v2Frames> FindId3v2Frames(TagLib::File& file);
 

@@ -11,6 +11,7 @@
 #include "tool/base/bytes.h"
 #include "tool/names/fields.h"
 #include "tool/tags/formats.h"
+#include "tool/tags/streamreader.h"
 
 namespace orvo {
 
@@ -177,8 +178,7 @@ std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, uint64_t si
 }
 
 std::optional<std::vector<TagItem>> FindTagItems(TagLib::File& file) {
-    return FindTagItems(FormatOf(file).layout, uint64_t(std::max(0L, file.length())),
-                        ReaderOf(file));
+    return FindTagItems(FormatOf(file).layout, StreamLength(file), StreamReader(file));
 }
 
 std::optional<std::string> LostTagItem(const std::vector<TagItem>& before,
