@@ -23,9 +23,6 @@ const unsigned char* At(const std::string& data, size_t i) {
     return reinterpret_cast<const unsigned char*>(data.data()) + i;
 }
 
-// Up to `length` bytes from `offset` of the file being read.
-using Fetch = std::function<std::string(uint64_t offset, uint64_t length)>;
-
 // The ID3 chunk among the chunks of a RIFF (sizes little-endian) or IFF (big-endian) file, each
 // chunk padded to an even length.
 std::optional<Id3v2Frames> FindId3Chunk(AudioLayout layout, const Fetch& read) {
@@ -198,18 +195,19 @@ std::set<std::string> IdsPutBack(const Id3v2Frames& raw, const std::vector<bool>
 
 } // namespace
 
-std::string BytesAt(const ReadAt& read, uint64_t size, uint64_t offset, uint64_t length) {
-    if (offset >= size)
-        return {};
-    std::string out(size_t(std::min(length, size - offset)), '\0');
-    return read(offset, reinterpret_cast<unsigned char*>(out.data()), out.size()) ? out
-                                                                                  : std::string();
+Fetch FetchOf(const ReadAt& read, uint64_t size) {
+    return [&read, size](uint64_t offset, uint64_t length) {
+        if (offset >= size)
+            return std::string();
+        std::string out(size_t(std::min(length, size - offset)), '\0');
+        return read(offset, reinterpret_cast<unsigned char*>(out.data()), out.size())
+                   ? out
+                   : std::string();
+    };
 }
 
 std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, uint64_t size, const ReadAt& at) {
-    const Fetch read = [&at, size](uint64_t offset, uint64_t length) {
-        return BytesAt(at, size, offset, length);
-    };
+    const Fetch read = FetchOf(at, size);
     if (layout == AudioLayout::Wav || layout == AudioLayout::Aiff)
         return FindId3Chunk(layout, read);
     if (layout != AudioLayout::Mpeg && layout != AudioLayout::Flac &&

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 
 #include <taglib/flacpicture.h>
 
@@ -20,9 +19,6 @@ namespace {
 const unsigned char* At(std::string_view data, size_t i) {
     return reinterpret_cast<const unsigned char*>(data.data()) + i;
 }
-
-// Up to `length` bytes from `offset` of the file being read.
-using Fetch = std::function<std::string(uint64_t offset, uint64_t length)>;
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -159,9 +155,7 @@ std::set<std::string> NamedKeysOfItems(const std::set<std::string>& named) {
 
 std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, uint64_t size,
                                                  const ReadAt& at) {
-    const Fetch read = [&at, size](uint64_t offset, uint64_t length) {
-        return BytesAt(at, size, offset, length);
-    };
+    const Fetch read = FetchOf(at, size);
     switch (layout) {
     case AudioLayout::Flac:
         return FlacItems(read);
