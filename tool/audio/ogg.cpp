@@ -306,11 +306,11 @@ std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
 
 namespace {
 
-// The pages of `d` from its start: their offsets, and the offset after the last whole one.
-std::vector<size_t> PageStarts(Bytes d, size_t until) {
+// The first `most` whole pages of `d`: their offsets, and the offset after the last of them.
+std::vector<size_t> PageStarts(Bytes d, size_t most = SIZE_MAX) {
     std::vector<size_t> starts;
     size_t pos = 0;
-    while (pos < until && d.size() - pos >= 27 && At(d, pos, "OggS") && d[pos + 4] == 0) {
+    while (starts.size() < most && d.size() - pos >= 27 && At(d, pos, "OggS") && d[pos + 4] == 0) {
         const size_t segments = d[pos + 26];
         if (d.size() - pos < 27 + segments)
             break;
@@ -348,9 +348,11 @@ bool HeadersDone(const OggAudio& ogg) {
 } // namespace
 
 std::optional<uint64_t> OggAudioStart(Bytes d) {
-    const std::vector<size_t> starts = PageStarts(d, d.size());
-    // Headers span a few pages at most: a cover in the comment makes them long, not many.
-    for (size_t page = 1; page < starts.size() && page <= 64; ++page) {
+    // Headers span a few pages at most: a cover in the comment makes them long, not many. The
+    // pages after them are not walked, so that a mapped file is not read to its end for this.
+    constexpr size_t kMostHeaderPages = 64;
+    const std::vector<size_t> starts = PageStarts(d, kMostHeaderPages);
+    for (size_t page = 1; page < starts.size(); ++page) {
         const OggAudio head = ReadOgg(d.first(starts[page]));
         if (HeadersDone(head))
             return starts[page] < d.size() ? std::optional<uint64_t>(starts[page]) : std::nullopt;
@@ -361,8 +363,8 @@ std::optional<uint64_t> OggAudioStart(Bytes d) {
 }
 
 AudioVerdict CompareOggHeads(Bytes before, Bytes after) {
-    const std::vector<size_t> old = PageStarts(before, before.size());
-    const std::vector<size_t> now = PageStarts(after, after.size());
+    const std::vector<size_t> old = PageStarts(before);
+    const std::vector<size_t> now = PageStarts(after);
     // Every byte in whole pages, as many as before, numbered from 0 in the old stream, so that
     // the pages kept after them follow on.
     if (old.back() != before.size() || now.back() != after.size() || old.size() != now.size())

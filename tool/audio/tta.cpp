@@ -4,6 +4,7 @@
 
 #include "tool/audio/families.h"
 #include "tool/audio/id3v2.h"
+#include "tool/base/checksums.h"
 
 namespace orvo::families {
 
@@ -11,21 +12,16 @@ namespace {
 
 constexpr size_t kHeader = 22; // "TTA1", format, channels, bits, rate, samples, checksum
 
-uint32_t Crc32(const unsigned char* p, size_t n) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
+// The CRC-32 of the header or the seek table: the one orvo's own files carry.
+uint32_t TtaCrc(const unsigned char* p, size_t n) {
+    return Crc32(0, reinterpret_cast<const char*>(p), n);
 }
 
 // Where the frames of the stream at `at` end, as its header and seek table tell, both under
 // their checksums; kNone where they do not hold.
 size_t TtaStreamEnd(Bytes d, size_t at) {
     const unsigned char* h = d.data() + at;
-    if (d.size() - at < kHeader || Crc32(h, kHeader - 4) != Le32(h + kHeader - 4))
+    if (d.size() - at < kHeader || TtaCrc(h, kHeader - 4) != Le32(h + kHeader - 4))
         return kNone;
     const uint64_t rate = Le32(h + 10), samples = Le32(h + 14);
     const uint64_t frameSamples = rate * 256 / 245;
@@ -36,7 +32,7 @@ size_t TtaStreamEnd(Bytes d, size_t at) {
     if ((d.size() - table) / 4 < frames + 1)
         return kNone;
     const size_t tableBytes = size_t(frames) * 4;
-    if (Crc32(d.data() + table, tableBytes) != Le32(d.data() + table + tableBytes))
+    if (TtaCrc(d.data() + table, tableBytes) != Le32(d.data() + table + tableBytes))
         return kNone;
     uint64_t end = table + tableBytes + 4;
     for (size_t i = 0; i < frames; ++i)

@@ -342,11 +342,15 @@ Status FileReplacer::journal(const NewContents& contents, Staged& s) {
     return journal_->record(change);
 }
 
-// The file as the change left it, for an undo to know it by.
+// The file as the change left it, for an undo to know it by. Where it cannot be seen, the
+// record still says the change was made, with an identity that no file has: an undo then
+// leaves the file as changed since, rather than lose the run.
 void FileReplacer::journalDone(const Staged& s) {
-    struct stat st;
-    if (!journal_ || ::fstatat(s.dir, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!journal_)
         return;
+    struct stat st {};
+    if (::fstatat(s.dir, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        st = {};
     journal_->record(ChangeDone{s.seq, uint64_t(st.st_dev), uint64_t(st.st_ino),
                                 uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
                                 int64_t(st.st_mtim.tv_nsec)});

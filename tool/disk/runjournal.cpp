@@ -458,6 +458,11 @@ void JournalFolder::prune(uint64_t current) {
     }
 }
 
+void JournalFolder::remove(uint64_t id) {
+    if (Disk().unlinkAt(dir_.get(), NameOfRun(id)))
+        Disk().syncFolder(dir_.get());
+}
+
 RunJournal::RunJournal(std::string kind, std::vector<std::string> words) {
     start_.kind = std::move(kind);
     start_.words = std::move(words);
@@ -551,13 +556,16 @@ Status RunJournal::record(const FileChange& change) {
 }
 
 Status RunJournal::record(const FolderRenames& renames) {
-    const Status status = open();
-    return status.ok() ? append(kRenames, EncodeRenames(renames)) : status;
+    Status status = open();
+    if (status.ok() && (status = append(kRenames, EncodeRenames(renames))).ok())
+        ++done_; // its renames may begin once it is durable
+    return status;
 }
 
 void RunJournal::record(const ChangeDone& done) {
     if (fd_)
         append(kDone, EncodeDone(done));
+    ++done_;
 }
 
 void RunJournal::record(const FailedFile& failed) {
@@ -577,6 +585,12 @@ Status RunJournal::sync() {
 void RunJournal::finish(const RunEnd& end) {
     if (!fd_)
         return;
+    if (done_ == 0) {
+        fd_.reset();
+        folder_->remove(id_);
+        id_ = 0;
+        return;
+    }
     append(kEnd, EncodeEnd(end));
     sync();
     folder_->prune(id_);

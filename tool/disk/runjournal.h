@@ -144,6 +144,8 @@ public:
     bool syncFolder();
     // Removes the oldest journals beyond what is kept; never `current`.
     void prune(uint64_t current);
+    // Removes the journal of run `id`, durably.
+    void remove(uint64_t id);
 
 private:
     JournalFolder(std::string path, Fd dir) : path_(std::move(path)), dir_(std::move(dir)) {}
@@ -180,7 +182,9 @@ public:
     // flushed() hears how the flush went and returns the journal's state.
     Status prepareFlush(int& fd);
     Status flushed(const Status& status);
-    // The run's end, durable; then older runs beyond what is kept are removed.
+    // The run's end, durable; then older runs beyond what is kept are removed. A run that
+    // changed nothing (every change it staged failed) keeps no journal and has no number: there
+    // is nothing to undo, and an undo must not take it for the last run.
     void finish(const RunEnd& end);
 
 private:
@@ -197,6 +201,7 @@ private:
     std::string pending_;                 // records appended, not yet written
     bool dirty_ = false;                  // written, not yet durable
     bool named_ = false;                  // the journal's name is durable
+    uint64_t done_ = 0;                   // changes in place and folders' renames recorded
     Status broken_;                       // once writing failed, every later record fails
     std::vector<FailedFile> failedEarly_; // failures before the journal was made
 };

@@ -414,6 +414,7 @@ void Undoer::remove(const FileChange& c, int fd) {
     if (!status.ok())
         return failed(c.path, MessageOf(status));
     Disk().syncFolder(dir.get());
+    journal_.record(ChangeDone{gone.seq, 0, 0, 0, 0, 0}); // done, and no file is left
     told(c.path, kRemoved);
 }
 

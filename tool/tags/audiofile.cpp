@@ -13,6 +13,7 @@
 #include "tool/base/paths.h"
 #include "tool/contents/piecestream.h"
 #include "tool/tags/commontag.h"
+#include "tool/tags/streamreader.h"
 
 namespace orvo {
 
@@ -53,17 +54,9 @@ bool ReadsAsMp4(const std::string& ext, TagLib::IOStream& stream) {
 }
 
 bool Mp4AtomsFitStream(TagLib::IOStream& stream) {
-    const ReadAt read = [&stream](uint64_t offset, unsigned char* out, size_t n) {
-        stream.seek(long(offset));
-        const TagLib::ByteVector got = stream.readBlock(n);
-        if (got.size() != n)
-            return false;
-        std::copy(got.begin(), got.end(), out);
-        return true;
-    };
     stream.seek(0, TagLib::IOStream::End);
     const long size = stream.tell();
-    const bool fit = size >= 0 && Mp4AtomsFit(uint64_t(size), read);
+    const bool fit = size >= 0 && Mp4AtomsFit(uint64_t(size), StreamReader(stream));
     stream.seek(0);
     return fit;
 }

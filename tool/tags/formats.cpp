@@ -35,6 +35,7 @@
 #include "tool/audio/id3v2.h"
 #include "tool/base/paths.h"
 #include "tool/tags/id3v2.h"
+#include "tool/tags/streamreader.h"
 #include "tool/tags/tagkinds.h"
 
 namespace orvo {
@@ -50,25 +51,6 @@ template <typename T> TagLib::File* Make(TagLib::IOStream* s, Read p) {
 template <typename T> TagLib::File* MakeWithFrames(TagLib::IOStream* s, Read p) {
     return new T(s, TagLib::ID3v2::FrameFactory::instance(), p == Read::TagsAndProperties,
                  TagLib::AudioProperties::Average);
-}
-
-// Reads a TagLib stream or file at offsets; it leaves it where it found it.
-template <typename Stream> ReadAt StreamReader(Stream& stream) {
-    return [&stream](uint64_t offset, unsigned char* out, size_t n) {
-        const long was = stream.tell();
-        stream.seek(long(offset));
-        const TagLib::ByteVector got = stream.readBlock(static_cast<unsigned long>(n));
-        stream.seek(was);
-        if (got.size() != n)
-            return false;
-        std::copy(got.begin(), got.end(), out);
-        return true;
-    };
-}
-
-template <typename Stream> uint64_t StreamLength(Stream& stream) {
-    const long length = stream.length();
-    return length > 0 ? uint64_t(length) : 0;
 }
 
 template <typename Stream>

@@ -13,6 +13,7 @@
 #include "tool/base/bytes.h"
 #include "tool/names/fields.h"
 #include "tool/tags/formats.h"
+#include "tool/tags/streamreader.h"
 
 namespace orvo {
 
@@ -21,9 +22,6 @@ namespace {
 const unsigned char* At(const std::string& data, size_t i) {
     return reinterpret_cast<const unsigned char*>(data.data()) + i;
 }
-
-// Up to `length` bytes from `offset` of the file being read.
-using Fetch = std::function<std::string(uint64_t offset, uint64_t length)>;
 
 // The ID3 chunk among the chunks of a RIFF (sizes little-endian) or IFF (big-endian) file, each
 // chunk padded to an even length.
@@ -197,18 +195,19 @@ std::set<std::string> IdsPutBack(const Id3v2Frames& raw, const std::vector<bool>
 
 } // namespace
 
-std::string BytesAt(const ReadAt& read, uint64_t size, uint64_t offset, uint64_t length) {
-    if (offset >= size)
-        return {};
-    std::string out(size_t(std::min(length, size - offset)), '\0');
-    return read(offset, reinterpret_cast<unsigned char*>(out.data()), out.size()) ? out
-                                                                                  : std::string();
+Fetch FetchOf(const ReadAt& read, uint64_t size) {
+    return [&read, size](uint64_t offset, uint64_t length) {
+        if (offset >= size)
+            return std::string();
+        std::string out(size_t(std::min(length, size - offset)), '\0');
+        return read(offset, reinterpret_cast<unsigned char*>(out.data()), out.size())
+                   ? out
+                   : std::string();
+    };
 }
 
 std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, uint64_t size, const ReadAt& at) {
-    const Fetch read = [&at, size](uint64_t offset, uint64_t length) {
-        return BytesAt(at, size, offset, length);
-    };
+    const Fetch read = FetchOf(at, size);
     if (layout == AudioLayout::Wav || layout == AudioLayout::Aiff)
         return FindId3Chunk(layout, read);
     if (layout != AudioLayout::Mpeg && layout != AudioLayout::Flac &&
@@ -222,18 +221,8 @@ std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, uint64_t size, co
     return ReadId3v2Frames(Bytes(At(tag, 0), tag.size()));
 }
 
-ReadAt ReaderOf(TagLib::File& file) {
-    return [&file](uint64_t offset, unsigned char* out, size_t n) {
-        file.seek(long(offset));
-        const TagLib::ByteVector got = file.readBlock(static_cast<unsigned long>(n));
-        std::copy(got.begin(), got.end(), out);
-        return got.size() == n;
-    };
-}
-
 std::optional<Id3v2Frames> FindId3v2Frames(TagLib::File& file) {
-    return FindId3v2Frames(FormatOf(file).layout, uint64_t(std::max(0L, file.length())),
-                           ReaderOf(file));
+    return FindId3v2Frames(FormatOf(file).layout, StreamLength(file), StreamReader(file));
 }
 
 std::string FieldOfFrame(std::string_view id) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,16 +24,15 @@ namespace orvo {
 // Why a file is left as it is: followed by the frame's id.
 inline constexpr const char* kFrameNotKept = "a frame of the old tag could not be kept: ";
 
-// Up to `length` bytes from `offset` of a file of `size` bytes: fewer where the file ends, none
+// Up to `length` bytes from `offset` of the file being read: fewer where the file ends, none
 // where it cannot be read.
-std::string BytesAt(const ReadAt& read, uint64_t size, uint64_t offset, uint64_t length);
+using Fetch = std::function<std::string(uint64_t offset, uint64_t length)>;
+// That of a file of `size` bytes read through `read`, which must outlive it.
+Fetch FetchOf(const ReadAt& read, uint64_t size);
 
 // The ID3v2 tag of a file of `layout` and `size` bytes as the file holds it: at the start of an
 // MP3, FLAC or TrueAudio file, in the ID3 chunk of a WAV or AIFF file. Nothing when there is none.
 std::optional<Id3v2Frames> FindId3v2Frames(AudioLayout layout, uint64_t size, const ReadAt& read);
-
-// A reader of the stream of a file TagLib has open, as it is before TagLib saves.
-ReadAt ReaderOf(TagLib::File& file);
 
 // The same of a file TagLib has open, read through its stream before it saves.
 std::optional<Id3v2Frames> FindId3v2Frames(TagLib::File& file);

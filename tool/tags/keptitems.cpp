@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 
 #include <taglib/flacpicture.h>
 
@@ -11,6 +10,7 @@
 #include "tool/base/bytes.h"
 #include "tool/names/fields.h"
 #include "tool/tags/formats.h"
+#include "tool/tags/streamreader.h"
 
 namespace orvo {
 
@@ -19,9 +19,6 @@ namespace {
 const unsigned char* At(std::string_view data, size_t i) {
     return reinterpret_cast<const unsigned char*>(data.data()) + i;
 }
-
-// Up to `length` bytes from `offset` of the file being read.
-using Fetch = std::function<std::string(uint64_t offset, uint64_t length)>;
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -158,9 +155,7 @@ std::set<std::string> NamedKeysOfItems(const std::set<std::string>& named) {
 
 std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, uint64_t size,
                                                  const ReadAt& at) {
-    const Fetch read = [&at, size](uint64_t offset, uint64_t length) {
-        return BytesAt(at, size, offset, length);
-    };
+    const Fetch read = FetchOf(at, size);
     switch (layout) {
     case AudioLayout::Flac:
         return FlacItems(read);
@@ -177,8 +172,7 @@ std::optional<std::vector<TagItem>> FindTagItems(AudioLayout layout, uint64_t si
 }
 
 std::optional<std::vector<TagItem>> FindTagItems(TagLib::File& file) {
-    return FindTagItems(FormatOf(file).layout, uint64_t(std::max(0L, file.length())),
-                        ReaderOf(file));
+    return FindTagItems(FormatOf(file).layout, StreamLength(file), StreamReader(file));
 }
 
 std::optional<std::string> LostTagItem(const std::vector<TagItem>& before,

@@ -10,6 +10,8 @@
 #include <QPair>
 #include <QtEndian>
 
+#include "tool/base/bytes.h"
+
 namespace orvotest {
 
 inline QByteArray Le16Bytes(quint16 v) {
@@ -31,6 +33,10 @@ inline QByteArray Be32Bytes(quint32 v) {
     QByteArray b(4, '\0');
     qToBigEndian(v, b.data());
     return b;
+}
+// The bytes as orvo's readers take them.
+inline orvo::Bytes BytesOf(const QByteArray& b) {
+    return {reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())};
 }
 inline quint32 ReadLe32(const QByteArray& b, qsizetype at) {
     return qFromLittleEndian<quint32>(b.constData() + at);

@@ -27,10 +27,6 @@ namespace {
 
 const char* const kSizeField = "the tag's size field points into the audio; not written";
 
-orvo::Bytes BytesOf(const QByteArray& b) {
-    return {reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())};
-}
-
 QByteArray FromTag(const TagLib::ByteVector& v) {
     return QByteArray(v.data(), qsizetype(v.size()));
 }
@@ -528,10 +524,7 @@ void TestAudioGuard::oggHeadsBeforeKeptAudioPages() {
     QFETCH(QString, edit);
     QFETCH(bool, intact);
     const QByteArray file = ReadAll(FixturePath("tone.ogg"));
-    const auto bytes = [](const QByteArray& b) {
-        return orvo::Bytes(reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size()));
-    };
-    const std::optional<uint64_t> start = orvo::OggAudioStart(bytes(file));
+    const std::optional<uint64_t> start = orvo::OggAudioStart(BytesOf(file));
     QVERIFY(start && *start > 0 && *start < uint64_t(file.size()));
     QCOMPARE(file.mid(qsizetype(*start), 4), QByteArray("OggS"));
     const QByteArray head = file.left(qsizetype(*start));
@@ -555,7 +548,7 @@ void TestAudioGuard::oggHeadsBeforeKeptAudioPages() {
         SealOggPage(after, at, PageSize(after, at));
     if (edit == "checksum")
         after[lastPage + 22] = char(after[lastPage + 22] ^ 1);
-    QCOMPARE(orvo::CompareOggHeads(bytes(head), bytes(after)) == AudioVerdict::Intact, intact);
+    QCOMPARE(orvo::CompareOggHeads(BytesOf(head), BytesOf(after)) == AudioVerdict::Intact, intact);
 }
 
 QObject* MakeAudioGuardTest() {

@@ -21,10 +21,6 @@ Q_DECLARE_METATYPE(orvo::AudioVerdict)
 
 namespace {
 
-orvo::Bytes BytesOf(const QByteArray& b) {
-    return {reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size())};
-}
-
 // ---- The strict readers: the audio as packets' hashes, or not ok ----
 
 struct Sound {

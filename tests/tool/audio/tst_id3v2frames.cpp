@@ -5,7 +5,10 @@
 
 #include <QtEndian>
 
+#include "tests/tool/audio/containerbytes.h"
 #include "tool/audio/id3v2.h"
+
+using namespace orvotest;
 
 namespace {
 
@@ -14,19 +17,13 @@ QByteArray Synchsafe(quint32 n) {
            char(n & 0x7f);
 }
 
-QByteArray Be32(quint32 n) {
-    QByteArray b(4, '\0');
-    qToBigEndian(n, b.data());
-    return b;
-}
-
 QByteArray Tag(int version, char flags, const QByteArray& body) {
     return QByteArray("ID3") + char(version) + '\0' + flags + Synchsafe(quint32(body.size())) +
            body;
 }
 
 QByteArray Frame3(const char* id, const QByteArray& content) {
-    return QByteArray(id) + Be32(quint32(content.size())) + QByteArray(2, '\0') + content;
+    return QByteArray(id) + Be32Bytes(quint32(content.size())) + QByteArray(2, '\0') + content;
 }
 
 QByteArray Frame4(const char* id, const QByteArray& content, quint16 flags = 0) {
@@ -37,8 +34,7 @@ QByteArray Frame4(const char* id, const QByteArray& content, quint16 flags = 0) 
 
 // "ID=content" for each frame read, then "cut at ID" where a frame ran past the tag.
 QStringList Read(const QByteArray& bytes) {
-    const auto tag = orvo::ReadId3v2Frames(
-        orvo::Bytes(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size()));
+    const auto tag = orvo::ReadId3v2Frames(BytesOf(bytes));
     if (!tag)
         return {"none"};
     QStringList out;
@@ -75,22 +71,22 @@ void TestId3v2Frames::readsWhatTheTagHolds_data() {
         << Tag(3, 0, a + Frame3("MCDI", {}) + a + QByteArray(8, '\0'))
         << QStringList{"TIT2=0041", "MCDI=", "TIT2=0041"};
     QTest::newRow("ID3v2.3 extended header, its size not counting itself")
-        << Tag(3, 0x40, Be32(6) + QByteArray(6, '\0') + a) << QStringList{"TIT2=0041"};
+        << Tag(3, 0x40, Be32Bytes(6) + QByteArray(6, '\0') + a) << QStringList{"TIT2=0041"};
     QTest::newRow("ID3v2.3 extended header claiming more than the tag")
-        << Tag(3, 0x40, Be32(0xFFFFFFFF) + a) << QStringList{"cut at "};
+        << Tag(3, 0x40, Be32Bytes(0xFFFFFFFF) + a) << QStringList{"cut at "};
     QTest::newRow("ID3v2.4 extended header, its size counting itself")
         << Tag(4, 0x40,
                Synchsafe(6) + QByteArray("\1\0", 2) + Frame4("TIT2", QByteArrayLiteral("\0A")))
         << QStringList{"TIT2=0041"};
     QTest::newRow("a frame claiming more than the tag")
-        << Tag(3, 0, a + "TALB" + Be32(0xFFFFFFF0) + QByteArray(2, '\0') + "\0B")
+        << Tag(3, 0, a + "TALB" + Be32Bytes(0xFFFFFFF0) + QByteArray(2, '\0') + "\0B")
         << QStringList{"TIT2=0041", "cut at TALB"};
     QTest::newRow("a frame header cut by the tag's end")
         << Tag(3, 0, a + "TAL") << QStringList{"TIT2=0041"};
     QTest::newRow("what follows the frames is no frame")
         << Tag(3, 0, a + "junk of another program") << QStringList{"TIT2=0041"};
     QTest::newRow("ID3v2.3 unsynchronised whole")
-        << Tag(3, char(0x80), "PRIV" + Be32(4) + QByteArray("\0\0\xff\0\0\xff\0\xe0", 8))
+        << Tag(3, char(0x80), "PRIV" + Be32Bytes(4) + QByteArray("\0\0\xff\0\0\xff\0\xe0", 8))
         << QStringList{"PRIV=ff00ffe0"};
     QTest::newRow("ID3v2.4 unsynchronised frame with its data length")
         << Tag(4, 0, Frame4("PRIV", Synchsafe(4) + QByteArray("\xff\0\0\xff\0\xe0", 6), 0x0003))
@@ -100,7 +96,7 @@ void TestId3v2Frames::readsWhatTheTagHolds_data() {
         << QStringList{"TXXX=000000097a7a packed"};
     QTest::newRow("ID3v2.4 frame sizes as plain numbers")
         << Tag(4, 0,
-               "APIC" + Be32(200) + QByteArray(2, '\0') + QByteArray(200, 'p') +
+               "APIC" + Be32Bytes(200) + QByteArray(2, '\0') + QByteArray(200, 'p') +
                    Frame4("TIT2", QByteArrayLiteral("\0A")))
         << QStringList{"APIC=" + QByteArray(200, 'p').toHex(), "TIT2=0041"};
     QTest::newRow("ID3v2.2") << Tag(2, 0, QByteArray("TT2\0\0\2\0A", 8)) << QStringList{"TT2=0041"};
@@ -116,18 +112,15 @@ void TestId3v2Frames::readsWhatTheTagHolds() {
 // and holds the same frames but those of no data.
 void TestId3v2Frames::plainTagTakesTheSameRoom() {
     const QByteArray old = Tag(3, 0x40,
-                               Be32(6) + QByteArray(6, '\0') + Frame3("MCDI", {}) +
+                               Be32Bytes(6) + QByteArray(6, '\0') + Frame3("MCDI", {}) +
                                    Frame3("TIT2", QByteArrayLiteral("\0A")) + QByteArray(20, '\0'));
-    const auto bytes = [](const QByteArray& b) {
-        return orvo::Bytes(reinterpret_cast<const unsigned char*>(b.constData()), b.size());
-    };
-    const std::optional<std::string> plain = orvo::PlainId3v2Tag(bytes(old));
+    const std::optional<std::string> plain = orvo::PlainId3v2Tag(BytesOf(old));
     QVERIFY(plain);
     const QByteArray p = QByteArray::fromStdString(*plain);
     QCOMPARE(p.size(), old.size());
     QCOMPARE(p.left(10), Tag(3, 0, QByteArray(old.size() - 10, '\0')).left(10));
     QCOMPARE(Read(p), QStringList{"TIT2=0041"});
-    QVERIFY(!orvo::PlainId3v2Tag(bytes(p))); // plain already
+    QVERIFY(!orvo::PlainId3v2Tag(BytesOf(p))); // plain already
 }
 
 QObject* MakeId3v2FrameTest() {

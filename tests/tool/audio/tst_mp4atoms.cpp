@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 
+#include "tests/tool/audio/containerbytes.h"
 #include "tests/tool/toolfixture.h"
 #include "tool/audio/mp4atoms.h"
 #include "tool/tags/audiofile.h"
@@ -14,23 +15,17 @@ using namespace orvotest;
 
 namespace {
 
-QByteArray Be32Of(quint32 v) {
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
 // An atom whose size is given as 64 bits after the type.
 QByteArray Atom64(const char* type, const QByteArray& payload) {
     QByteArray size(8, '\0');
     qToBigEndian(quint64(payload.size() + 16), size.data());
-    return Be32Of(1) + QByteArray(type, 4) + size + payload;
+    return Be32Bytes(1) + QByteArray(type, 4) + size + payload;
 }
 
 // A chunk-offset table: version and flags, the count it claims, and the entries it holds.
 QByteArray ChunkTable(const char* type, quint32 claimed, int held) {
     const int entry = QByteArray(type) == "co64" ? 8 : 4;
-    return Mp4Atom(type, QByteArray(4, '\0') + Be32Of(claimed) + QByteArray(held * entry, '\0'));
+    return Mp4Atom(type, QByteArray(4, '\0') + Be32Bytes(claimed) + QByteArray(held * entry, '\0'));
 }
 
 QByteArray Ftyp() {
@@ -52,7 +47,7 @@ QByteArray Samples() {
 }
 
 QByteArray Ilst() {
-    const QByteArray data = Mp4Atom("data", Be32Of(1) + QByteArray(4, '\0') + "Title");
+    const QByteArray data = Mp4Atom("data", Be32Bytes(1) + QByteArray(4, '\0') + "Title");
     return Mp4Atom("ilst", Mp4Atom("\xA9nam", data));
 }
 
@@ -69,8 +64,8 @@ QByteArray Moov(const QByteArray& table, bool fullMeta = true) {
 // A whole file: its one chunk offset points at the samples.
 QByteArray GoodMp4(bool fullMeta = true) {
     const int moovSize = Moov(ChunkTable("stco", 1, 1), fullMeta).size();
-    const QByteArray stco = Mp4Atom("stco", QByteArray(4, '\0') + Be32Of(1) +
-                                                Be32Of(quint32(Ftyp().size() + moovSize + 8)));
+    const QByteArray stco = Mp4Atom("stco", QByteArray(4, '\0') + Be32Bytes(1) +
+                                                Be32Bytes(quint32(Ftyp().size() + moovSize + 8)));
     return Ftyp() + Moov(stco, fullMeta) + Mp4Atom("mdat", Samples());
 }
 
@@ -97,10 +92,6 @@ QByteArray AtomLargerThanItsParent() {
     return f;
 }
 
-orvo::Bytes BytesOf(const QByteArray& a) {
-    return orvo::Bytes(reinterpret_cast<const unsigned char*>(a.constData()), size_t(a.size()));
-}
-
 } // namespace
 
 class TestMp4Atoms : public QObject {
@@ -122,17 +113,18 @@ void TestMp4Atoms::judgesEveryAtomByItsParent_data() {
     QTest::newRow("a meta atom without version, as QuickTime writes") << GoodMp4(false) << true;
     QTest::newRow("a 64-bit size") << Ftyp() + Moov({}) + Atom64("mdat", Samples()) << true;
     QTest::newRow("size 0: the last atom runs to the end")
-        << Ftyp() + Moov({}) + Be32Of(0) + "mdat" + Samples() << true;
+        << Ftyp() + Moov({}) + Be32Bytes(0) + "mdat" + Samples() << true;
     QTest::newRow("fewer than 8 bytes left over") << good + "abc" << true;
     QTest::newRow("an atom larger than its parent") << AtomLargerThanItsParent() << false;
     QByteArray pastEnd = good;
     qToBigEndian(quint32(Samples().size() + 9), pastEnd.data() + pastEnd.indexOf("mdat") - 4);
     QTest::newRow("an atom larger than the file") << pastEnd << false;
     QTest::newRow("size 0 inside a parent that ends before the file")
-        << Ftyp() + Mp4Atom("moov", Be32Of(0) + "udta") + Mp4Atom("mdat", Samples()) << false;
+        << Ftyp() + Mp4Atom("moov", Be32Bytes(0) + "udta") + Mp4Atom("mdat", Samples()) << false;
     QTest::newRow("a size smaller than the header")
-        << Ftyp() + Be32Of(4) + "free" + Mp4Atom("mdat", Samples()) << false;
-    QTest::newRow("a 64-bit size cut off by the end") << Ftyp() + Be32Of(1) + "mdat1234" << false;
+        << Ftyp() + Be32Bytes(4) + "free" + Mp4Atom("mdat", Samples()) << false;
+    QTest::newRow("a 64-bit size cut off by the end")
+        << Ftyp() + Be32Bytes(1) + "mdat1234" << false;
     QTest::newRow("stco claims more entries than it holds")
         << Ftyp() + Moov(ChunkTable("stco", 3, 2)) << false;
     QTest::newRow("co64 claims more entries than it holds")

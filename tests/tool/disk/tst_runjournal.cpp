@@ -32,6 +32,8 @@ void WriteJournal() {
     for (uint64_t seq = 1; seq <= 3; ++seq)
         QVERIFY(journal.record(SomeChange(journal.nextSeq())).ok());
     QVERIFY(journal.sync().ok());
+    for (uint64_t seq = 1; seq <= 3; ++seq) // each change in place
+        journal.record(orvo::ChangeDone{seq, 1, 1000 + seq, 110, 1700000000, 0});
     journal.finish({"3 files: 3 changed, 0 unchanged, 0 failed", 0});
     QCOMPARE(journal.id(), uint64_t(1));
 }

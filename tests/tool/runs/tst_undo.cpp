@@ -78,6 +78,7 @@ private slots:
     void journalFolderOfOthersIsRefused_data();
     void journalFolderOfOthersIsRefused();
     void lastRunsAreKept();
+    void runThatChangedNothingIsNoRun();
     void killedUndoEndsTheSame_data();
     void killedUndoEndsTheSame();
     void killedTagRunIsUndone();
@@ -223,6 +224,31 @@ void TestUndo::lastRunsAreKept() {
     QCOMPARE(state.runs(), int(orvo::kRunsKept));
     QVERIFY(!QFile::exists(state.journals() + "/run-00000003.journal"));
     QVERIFY(QFile::exists(state.journals() + "/run-00000004.journal"));
+}
+
+// A run whose every change failed (here its patch set could not be made: a full disk) changed
+// nothing: it keeps no journal and offers no undo, and the next undo takes back the run before.
+void TestUndo::runThatChangedNothingIsNoRun() {
+    const StateHome state;
+    const Scratch s;
+    s.add("mp3", "a.mp3"), s.add("mp3", "b.mp3");
+    const QByteArray before = ReadAll(s.path("a.mp3"));
+    QCOMPARE(Run({"--artist", "First", "a.mp3", "b.mp3"}).status, 0);
+    const Tree first = TreeOf(s.path());
+    RunResult failed;
+    {
+        FaultyIo io(s.path().toStdString(), s.path("stash").toStdString(), Journal::InOrder);
+        io.failCall(DiskCall::MakeUnnamed, 1, ENOSPC);
+        const orvo::ScopedDiskIo use(io);
+        failed = Run({"--artist", "Second", "a.mp3", "b.mp3"});
+    }
+    QCOMPARE(failed.status, 1);
+    QVERIFY2(failed.out.find("No space left on device") != std::string::npos, failed.out.c_str());
+    QVERIFY2(failed.out.find("To undo this run") == std::string::npos, failed.out.c_str());
+    QCOMPARE(Differences(first, TreeOf(s.path())), QString());
+    QCOMPARE(state.runs(), 1);
+    QCOMPARE(Run({"--undo"}).status, 0);
+    QCOMPARE(ReadAll(s.path("a.mp3")), before);
 }
 
 void TestUndo::killedUndoEndsTheSame_data() {

@@ -27,12 +27,6 @@ struct Frame {
 };
 using Frames = QList<Frame>;
 
-QByteArray Be32(quint32 n) {
-    QByteArray b(4, '\0');
-    qToBigEndian(n, b.data());
-    return b;
-}
-
 QByteArray Synchsafe(quint32 n) {
     return QByteArray(1, char(n >> 21 & 0x7f)) + char(n >> 14 & 0x7f) + char(n >> 7 & 0x7f) +
            char(n & 0x7f);
@@ -43,7 +37,8 @@ QByteArray Stored(int version, const Frame& f, quint16 flags = 0, const QByteArr
     const QByteArray data = stored.isNull() ? f.content : stored;
     QByteArray flagBytes(2, '\0');
     qToBigEndian(flags, flagBytes.data());
-    return f.id + (version == 4 ? Synchsafe(quint32(data.size())) : Be32(quint32(data.size()))) +
+    return f.id +
+           (version == 4 ? Synchsafe(quint32(data.size())) : Be32Bytes(quint32(data.size()))) +
            flagBytes + data;
 }
 
@@ -148,12 +143,6 @@ QStringList Notes(const std::string& out) {
     return notes;
 }
 
-QByteArray Le32(quint32 n) {
-    QByteArray b(4, '\0');
-    qToLittleEndian(n, b.data());
-    return b;
-}
-
 QByteArray FromTag(const TagLib::ByteVector& v) {
     return QByteArray(v.data(), int(v.size()));
 }
@@ -165,19 +154,19 @@ QByteArray Pad(const QByteArray& chunk) {
 
 // A WAV file of a second of silence with `chunks` after its sound.
 QByteArray Wav(const QByteArray& chunks) {
-    const QByteArray body = QByteArray("WAVE") + "fmt " + Le32(16) +
+    const QByteArray body = QByteArray("WAVE") + "fmt " + Le32Bytes(16) +
                             QByteArray("\1\0\1\0\x40\x1f\0\0\x80\x3e\0\0\2\0\x10\0", 16) + "data" +
-                            Le32(16000) + QByteArray(16000, '\x11') + chunks;
-    return "RIFF" + Le32(quint32(body.size())) + body;
+                            Le32Bytes(16000) + QByteArray(16000, '\x11') + chunks;
+    return "RIFF" + Le32Bytes(quint32(body.size())) + body;
 }
 
 // An AIFF file likewise.
 QByteArray Aiff(const QByteArray& chunks) {
     const QByteArray comm("\0\1\0\0\x1f\x40\0\x10\x40\x0b\xfa\0\0\0\0\0\0\0", 18);
-    const QByteArray body = QByteArray("AIFF") + "COMM" + Be32(18) + comm + "SSND" +
-                            Be32(8 + 16000) + QByteArray(8, '\0') + QByteArray(16000, '\x11') +
+    const QByteArray body = QByteArray("AIFF") + "COMM" + Be32Bytes(18) + comm + "SSND" +
+                            Be32Bytes(8 + 16000) + QByteArray(8, '\0') + QByteArray(16000, '\x11') +
                             chunks;
-    return "FORM" + Be32(quint32(body.size())) + body;
+    return "FORM" + Be32Bytes(quint32(body.size())) + body;
 }
 
 QByteArray ApeTag() {
@@ -201,13 +190,7 @@ QByteArray WithOggChecksums(QByteArray file) {
         for (int i = 0; i < p[26]; ++i)
             size += p[27 + i];
         file.replace(at + 22, 4, QByteArray(4, '\0'));
-        quint32 crc = 0;
-        for (const char c : file.mid(at, size)) {
-            crc ^= quint32(uchar(c)) << 24;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = crc & 0x80000000 ? (crc << 1) ^ 0x04c11db7 : crc << 1;
-        }
-        file.replace(at + 22, 4, Le32(crc));
+        file.replace(at + 22, 4, Le32Bytes(OggChecksum(file.mid(at, size))));
         at += size;
     }
     return file;
@@ -253,13 +236,13 @@ QByteArray VorbisFile(const QString& ext, const Scratch& s, Items& items) {
 }
 
 QByteArray ApeItem(const Item& item, quint32 flags = 0) {
-    return Le32(quint32(item.value.size())) + Le32(flags) + item.key + '\0' + item.value;
+    return Le32Bytes(quint32(item.value.size())) + Le32Bytes(flags) + item.key + '\0' + item.value;
 }
 
 // An APE tag of footer only, as some taggers write it.
 QByteArray ApeTagOf(const QByteArray& items, int count) {
-    return items + "APETAGEX" + Le32(2000) + Le32(quint32(items.size() + 32)) +
-           Le32(quint32(count)) + QByteArray(12, '\0');
+    return items + "APETAGEX" + Le32Bytes(2000) + Le32Bytes(quint32(items.size() + 32)) +
+           Le32Bytes(quint32(count)) + QByteArray(12, '\0');
 }
 
 // Whether `file` holds the item as a Vorbis comment (the key in capitals, as TagLib writes it)
@@ -267,10 +250,10 @@ QByteArray ApeTagOf(const QByteArray& items, int count) {
 bool Holds(const QByteArray& file, const Item& item, const QString& ext) {
     if (ext == "wv") {
         const int at = int(file.indexOf(item.key + '\0' + item.value));
-        return at >= 8 && file.mid(at - 8, 4) == Le32(quint32(item.value.size()));
+        return at >= 8 && file.mid(at - 8, 4) == Le32Bytes(quint32(item.value.size()));
     }
     const QByteArray entry = item.key.toUpper() + '=' + item.value;
-    return file.contains(Le32(quint32(entry.size())) + entry);
+    return file.contains(Le32Bytes(quint32(entry.size())) + entry);
 }
 
 struct Case {
@@ -294,7 +277,7 @@ std::vector<Case> CasesOf(int v) {
     cases.push_back({name + ", an empty PRIV last", v, Tag(v, 0, body), frames, "PRIV", {}});
     // TagLib reads an ID3v2.3 extended header's size as ID3v2.4 has it, and finds no frame.
     const QByteArray extended =
-        v == 3 ? Be32(6) + QByteArray(6, '\0') : Synchsafe(6) + QByteArray("\1\0", 2);
+        v == 3 ? Be32Bytes(6) + QByteArray(6, '\0') : Synchsafe(6) + QByteArray("\1\0", 2);
     cases.push_back({name + ", an extended header",
                      v,
                      Tag(v, 0x40, extended + StoredAll(v, frames)),
@@ -336,8 +319,8 @@ std::vector<Case> CasesOf(int v) {
                          {}});
     }
     // A frame that claims more than the tag holds: what it held is not known.
-    body =
-        StoredAll(v, frames) + "TXXX" + Be32(5000) + QByteArray(2, '\0') + QByteArray("\0a\0b", 4);
+    body = StoredAll(v, frames) + "TXXX" + Be32Bytes(5000) + QByteArray(2, '\0') +
+           QByteArray("\0a\0b", 4);
     Frames cut = frames;
     cut.append(Frame{"TXXX", QByteArray("\0a\0b", 4)});
     cases.push_back({name + ", a frame cut short", v, Tag(v, 0, body), cut, {}, "TXXX"});
@@ -381,7 +364,7 @@ void TestKeptFrames::everyOldFrameComesThrough_data() {
     // Some writers give ID3v2.4 frames a plain size, as ID3v2.3 has it.
     QByteArray plainSizes;
     for (const Frame& f : Usual())
-        plainSizes += f.id + Be32(quint32(f.content.size())) + QByteArray(2, '\0') + f.content;
+        plainSizes += f.id + Be32Bytes(quint32(f.content.size())) + QByteArray(2, '\0') + f.content;
     cases.push_back(
         {"ID3v2.4, frame sizes as ID3v2.3 has them", 4, Tag(4, 0, plainSizes), Usual(), {}, {}});
     for (const Case& c : cases)
@@ -456,7 +439,7 @@ void TestKeptFrames::framesInOtherFormatsComeThrough() {
     };
     const QByteArray tta = Tta();
     const Container containers[] = {
-        {"a.wav", Wav("id3 " + Le32(quint32(tag.size())) + tag + Pad(tag)), Wav({}),
+        {"a.wav", Wav("id3 " + Le32Bytes(quint32(tag.size())) + tag + Pad(tag)), Wav({}),
          Wav({}).mid(12, 24 + 8 + 16000)},
         {"a.tta", tag + tta, tta, tta},
     };
@@ -501,12 +484,12 @@ void TestKeptFrames::removingLeavesNoTag_data() {
     QTest::addColumn<QByteArray>("after");
     const QByteArray id3 = Tag(4, 0, StoredAll(4, Usual()));
     const QByteArray info =
-        QByteArray("LIST") + Le32(16) + "INFOINAM" + Le32(4) + QByteArray("Old\0", 4);
+        QByteArray("LIST") + Le32Bytes(16) + "INFOINAM" + Le32Bytes(4) + QByteArray("Old\0", 4);
     QTest::newRow("WAV: pictures and ratings go with the tag")
-        << "a.wav" << Wav(info + "id3 " + Le32(quint32(id3.size())) + id3 + Pad(id3))
+        << "a.wav" << Wav(info + "id3 " + Le32Bytes(quint32(id3.size())) + id3 + Pad(id3))
         << QStringList{"--remove"} << Wav({});
     QTest::newRow("AIFF: pictures and ratings go with the tag")
-        << "a.aiff" << Aiff("ID3 " + Be32(quint32(id3.size())) + id3 + Pad(id3))
+        << "a.aiff" << Aiff("ID3 " + Be32Bytes(quint32(id3.size())) + id3 + Pad(id3))
         << QStringList{"--remove"} << Aiff({});
     const QByteArray ape = ReadAll(FixturePath("tone.ape"));
     QTest::newRow("Monkey's Audio: an ID3v2 tag in front")
