@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,21 +44,63 @@ bool CopyData(int in, uint64_t from, int out, uint64_t at, uint64_t length) {
     return true;
 }
 
-// Writes the new contents into the new file `out` from `base` on.
-bool WriteRuns(const NewContents& contents, int out, uint64_t base) {
-    DiskIo& disk = Disk();
-    uint64_t at = base;
-    for (const ContentRun& r : contents.runs) {
-        const bool done = r.source == RunSource::Original
-                              ? CopyData(contents.original->fd, r.from, out, at, r.length)
-                              : disk.writeAt(out, reinterpret_cast<const char*>(r.bytes.data()),
-                                             r.bytes.size(), off_t(at));
-        if (!done)
-            return false;
-        at += r.length;
+// Runs of the original shorter than this are gathered from the bytes the caller holds with
+// the new runs around them and written with them; longer ones are copied by the kernel, which
+// may share their blocks. An Ogg file whose pages were renumbered is thousands of short runs.
+constexpr uint64_t kGatheredBelow = uint64_t(64) << 10;
+// What is gathered is written once it reaches this.
+constexpr size_t kGatherLimit = size_t(1) << 20;
+
+// Writes the new contents into the new file `out` from `base` on, as few calls as it can.
+class RunWriter {
+public:
+    RunWriter(const NewContents& contents, int out, uint64_t at)
+        : contents_(contents), out_(out), at_(at) {
+        if (contents.original && contents.original->bytes.size() == contents.original->identity.size)
+            held_ = contents.original->bytes;
     }
-    return disk.truncate(out, off_t(at)); // a hole at the end has its size too
-}
+
+    bool write() {
+        for (const ContentRun& r : contents_.runs)
+            if (!(r.source == RunSource::NewBytes ? gather(r.bytes) : original(r)))
+                return false;
+        return flush() && Disk().truncate(out_, off_t(at_)); // a hole at the end has its size too
+    }
+
+private:
+    bool original(const ContentRun& r) {
+        if (r.length < kGatheredBelow && r.from + r.length <= held_.size())
+            return gather(held_.subspan(size_t(r.from), size_t(r.length)));
+        if (!flush() || !CopyData(contents_.original->fd, r.from, out_, at_, r.length))
+            return false;
+        at_ += r.length;
+        return true;
+    }
+    bool gather(Bytes bytes) {
+        if (gathered_.empty() && bytes.size() >= kGatherLimit) { // large new bytes go as they are
+            const off_t at = off_t(at_);
+            at_ += bytes.size();
+            return Disk().writeAt(out_, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                                  at);
+        }
+        gathered_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return gathered_.size() < kGatherLimit || flush();
+    }
+    bool flush() {
+        if (gathered_.empty())
+            return true;
+        const bool done = Disk().writeAt(out_, gathered_.data(), gathered_.size(), off_t(at_));
+        at_ += gathered_.size();
+        gathered_.clear();
+        return done;
+    }
+
+    const NewContents& contents_;
+    int out_;
+    uint64_t at_;
+    Bytes held_;
+    std::string gathered_;
+};
 
 // The runs of new bytes where they lie in the new file, those that touch joined.
 Patch PatchOf(const NewContents& contents, const FileIdentity& before) {
@@ -300,7 +343,7 @@ Status FileReplacer::stageFile(const NewContents& contents, Staged& s) {
     s.mode = !s.was || TakeOnAttributes(s.original.get(), st, s.fd.get()) ? WriteMode::Replace
                                                                           : WriteMode::RedoInPlace;
     const uint64_t base = s.mode == WriteMode::RedoInPlace ? kRedoDataAt : 0;
-    if (!WriteRuns(contents, s.fd.get(), base) ||
+    if (!RunWriter(contents, s.fd.get(), base).write() ||
         (s.mode == WriteMode::RedoInPlace && !SealRedo(s.fd.get(), *s.was, s.size)))
         return Status::Of(Failure::NewFile);
     return Status::Ok();
