@@ -20,12 +20,19 @@ PieceStream::PieceStream(const PieceStream& other)
     : TagLib::IOStream(), original_(other.original_), name_(other.name_), pieces_(other.pieces_),
       buffers_(other.buffers_), size_(other.size_), refused_(other.refused_) {}
 
+// TagLib edits and reads a file from its front to its back, so a search for a piece starts at
+// the last one found rather than at the first: renumbering the pages of an Ogg file makes
+// thousands of pieces.
+std::pair<size_t, uint64_t> PieceStream::firstPieceFrom(uint64_t at) const {
+    return at >= hintStart_ ? std::pair(hintIndex_, hintStart_) : std::pair(size_t(0), uint64_t(0));
+}
+
 size_t PieceStream::split(uint64_t at) {
-    uint64_t start = 0;
-    for (size_t i = 0; i < pieces_.size(); ++i) {
+    auto [i, start] = firstPieceFrom(at);
+    for (; i < pieces_.size(); ++i) {
         Piece& p = pieces_[i];
         if (at == start)
-            return i;
+            break;
         if (at < start + p.length) {
             Piece tail = p;
             const uint64_t head = at - start;
@@ -33,11 +40,15 @@ size_t PieceStream::split(uint64_t at) {
             tail.from += head;
             tail.length -= head;
             pieces_.insert(pieces_.begin() + long(i) + 1, tail);
-            return i + 1;
+            start = at;
+            ++i;
+            break;
         }
         start += p.length;
     }
-    return pieces_.size();
+    hintIndex_ = i;
+    hintStart_ = start;
+    return i;
 }
 
 // Replaces `removed` bytes at `at` by `data`: every edit of the stream comes down to this.
@@ -53,6 +64,8 @@ void PieceStream::replace(uint64_t at, uint64_t removed, const TagLib::ByteVecto
                        Piece{false, 0, data.size(), buffers_.size() - 1});
     }
     size_ = size_ - removed + data.size();
+    hintIndex_ = first; // the pieces before it did not change
+    hintStart_ = at;
 }
 
 TagLib::ByteVector PieceStream::read(uint64_t offset, uint64_t length) const {
@@ -66,9 +79,14 @@ TagLib::ByteVector PieceStream::read(uint64_t offset, uint64_t length) const {
         return out;
     out.resize(static_cast<unsigned int>(length));
     char* to = out.data();
-    uint64_t start = 0;
-    for (const Piece& p : pieces_) {
+    auto [i, start] = firstPieceFrom(offset);
+    for (; i < pieces_.size(); ++i) {
+        const Piece& p = pieces_[i];
         const uint64_t end = start + p.length;
+        if (end <= offset) { // passed over; the next read starts here or later
+            hintIndex_ = i + 1;
+            hintStart_ = end;
+        }
         if (end > offset && start < offset + length) {
             const uint64_t from = std::max(start, offset);
             const uint64_t until = std::min(end, offset + length);

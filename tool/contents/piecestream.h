@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <taglib/tbytevector.h>
@@ -95,12 +96,18 @@ private:
     };
     void replace(uint64_t at, uint64_t removed, const TagLib::ByteVector& data);
     size_t split(uint64_t at); // index of the piece that starts at `at`
+    // Where a search for the piece holding `at` starts: a piece's index and its offset.
+    std::pair<size_t, uint64_t> firstPieceFrom(uint64_t at) const;
 
     Bytes original_;
     std::string name_;
     std::vector<Piece> pieces_;
     std::vector<std::shared_ptr<const TagLib::ByteVector>> buffers_;
     uint64_t size_ = 0;
+    // A piece and where it starts, before or at the last one found (pieces_[hintIndex_] may be
+    // the end).
+    mutable size_t hintIndex_ = 0;
+    mutable uint64_t hintStart_ = 0;
     long position_ = 0;
     bool refused_ = false;
 };

@@ -129,25 +129,40 @@ private:
     std::string window_;
 };
 
-// The bytes [from, to) of the new contents.
-bool NewBytes(const NewContents& contents, uint64_t from, uint64_t to, std::string& out) {
-    out.clear();
-    uint64_t at = 0;
-    for (const ContentRun& r : contents.runs) {
-        const uint64_t lo = std::max(from, at), hi = std::min(to, at + r.length);
-        if (lo < hi) {
+// The bytes of the new contents, asked for from the front to the back: the runs already passed
+// are not walked again (an Ogg file whose pages were renumbered has thousands).
+class NewBytes {
+public:
+    explicit NewBytes(const NewContents& contents) : contents_(contents) {}
+
+    // The bytes [from, to), where `from` is not before the last call's.
+    bool read(uint64_t from, uint64_t to, std::string& out) {
+        out.clear();
+        const std::vector<ContentRun>& runs = contents_.runs;
+        while (next_ < runs.size() && at_ + runs[next_].length <= from)
+            at_ += runs[next_++].length;
+        uint64_t at = at_;
+        for (size_t i = next_; i < runs.size() && at < to; at += runs[i++].length) {
+            const ContentRun& r = runs[i];
+            const uint64_t lo = std::max(from, at), hi = std::min(to, at + r.length);
+            if (lo >= hi)
+                continue;
             const uint64_t size = out.size();
             out.resize(size_t(size + hi - lo));
             if (r.source == RunSource::NewBytes)
                 std::memcpy(out.data() + size, r.bytes.data() + (lo - at), size_t(hi - lo));
-            else if (!ReadAllAt(contents.original->fd, out.data() + size, size_t(hi - lo),
+            else if (!ReadAllAt(contents_.original->fd, out.data() + size, size_t(hi - lo),
                                 r.from + (lo - at)))
                 return false;
         }
-        at += r.length;
+        return true;
     }
-    return true;
-}
+
+private:
+    const NewContents& contents_;
+    size_t next_ = 0; // the first run that does not end before the last `from`
+    uint64_t at_ = 0; // where it starts
+};
 
 // The bytes of the file before where the caller of the replacer holds them all.
 std::optional<Bytes> HeldBytes(const NewContents& contents, uint64_t sizeBefore) {
@@ -219,8 +234,9 @@ bool ChangeOf(const std::string& path, int before, uint64_t sizeBefore, const Ne
             return false;
     }
     std::string bytes;
+    NewBytes now(contents);
     for (const auto& [from, to] : Gaps(change.kept, change.sizeAfter, &KeptSpan::after)) {
-        if (!NewBytes(contents, from, to, bytes))
+        if (!now.read(from, to, bytes))
             return false;
         change.wrote.push_back({from, to - from, Fnv1a64(kFnvStart, bytes.data(), bytes.size())});
     }
