@@ -82,6 +82,8 @@ std::optional<std::vector<ModuleField>> ModuleFields(uint64_t size, const ReadAt
 AudioVerdict CompareOgg(Bytes before, Bytes after);
 std::optional<uint64_t> OggAudioStart(Bytes d);
 AudioVerdict CompareOggHeads(Bytes before, Bytes after);
+std::optional<uint64_t> OggHeadersEnd(Bytes d);
+std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes audio);
 std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read);
 
 } // namespace orvo::families

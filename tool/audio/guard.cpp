@@ -113,6 +113,14 @@ AudioVerdict CompareOggHeads(Bytes beforeHead, Bytes afterHead) {
     return families::CompareOggHeads(beforeHead, afterHead);
 }
 
+std::optional<uint64_t> OggHeadersEnd(Bytes file) {
+    return families::OggHeadersEnd(file);
+}
+
+std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes rest) {
+    return families::FollowOggHead(oldHead, newHead, rest);
+}
+
 std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
     return families::MendOggFlacChain(size, read);
 }

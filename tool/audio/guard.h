@@ -96,6 +96,16 @@ std::vector<FilePatch> MendStreamedSizes(uint64_t size, const ReadAt& read);
 std::optional<uint64_t> OggAudioStart(Bytes before);
 AudioVerdict CompareOggHeads(Bytes beforeHead, Bytes afterHead);
 
+// Ogg with one stream of Vorbis, Opus or Speex: where the pages after its header packets begin,
+// so that TagLib may be given the header pages alone to change the comment (nothing for any
+// other file). FollowOggHead then tells what the pages after them need to follow the new
+// header pages: where these take more or fewer pages, each following page's sequence number
+// moved by as many, as TagLib numbers them, with its checksum: 8 bytes at 18 of each page, at
+// offsets in `rest`, up to the stream's last page. The checksum is moved with the number rather
+// than summed again, so that a page whose sum was wrong stays so.
+std::optional<uint64_t> OggHeadersEnd(Bytes file);
+std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes rest);
+
 // TagLib 1.13 writes the comment block of Ogg FLAC without its "last block" flag; where that
 // block was the last, no decoder finds the end of the metadata any more. Read after TagLib's
 // save: the flag to set again and the page's new checksum; nothing where the chain is whole.

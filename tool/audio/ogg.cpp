@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg: the packets of each logical stream, compared but for the comment header.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -360,6 +361,101 @@ std::optional<uint64_t> OggAudioStart(Bytes d) {
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+namespace {
+
+constexpr uint32_t kOggPolynomial = 0x04C11DB7u;
+
+// a * b modulo the checksum's polynomial, both as the checksum holds them (x^31 the top bit).
+uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+    uint32_t r = 0;
+    for (int i = 31; i >= 0; --i) {
+        r = (r & 0x80000000u) ? (r << 1) ^ kOggPolynomial : r << 1;
+        if ((a >> i) & 1)
+            r ^= b;
+    }
+    return r;
+}
+
+// x^(8n) modulo the polynomial: what n zero bytes more do to a checksum. From the factors of n's
+// powers of two, squared once for all.
+uint32_t ZeroBytesFactor(uint64_t n) {
+    static const auto squares = [] {
+        std::array<uint32_t, 64> t{};
+        t[0] = 0x100; // x^8
+        for (size_t i = 1; i < t.size(); ++i)
+            t[i] = MultiplyModP(t[i - 1], t[i - 1]);
+        return t;
+    }();
+    uint32_t r = 1;
+    for (size_t i = 0; n > 0; n >>= 1, ++i)
+        if (n & 1)
+            r = MultiplyModP(r, squares[i]);
+    return r;
+}
+
+// How a page's checksum changes when its sequence number does. The checksum is linear in the
+// page's bytes and starts from zero: the page with the new number sums to the old sum plus the
+// sum of a page of zeros but for the bits that changed, which are 4 bytes followed by the
+// `following` bytes of the page after them (the checksum field counts as zeros).
+uint32_t ChecksumChange(uint32_t oldNumber, uint32_t newNumber, uint64_t following) {
+    const uint32_t changed = oldNumber ^ newNumber;
+    const unsigned char bytes[4] = {static_cast<unsigned char>(changed),
+                                    static_cast<unsigned char>(changed >> 8),
+                                    static_cast<unsigned char>(changed >> 16),
+                                    static_cast<unsigned char>(changed >> 24)};
+    return MultiplyModP(OggCrc(bytes, 4), ZeroBytesFactor(following));
+}
+
+void PutLe32(std::vector<unsigned char>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// The sequence number of the last whole page of `d`.
+std::optional<uint32_t> LastPageNumber(Bytes d) {
+    const std::vector<size_t> starts = PageStarts(d);
+    if (starts.size() < 2)
+        return std::nullopt;
+    return Le32(d.data() + starts[starts.size() - 2] + 18);
+}
+
+} // namespace
+
+std::optional<uint64_t> OggHeadersEnd(Bytes d) {
+    const std::optional<uint64_t> start = OggAudioStart(d);
+    const size_t first = d.size() >= 27 ? 27 + size_t(d[26]) : 0; // the first packet
+    if (!start || first == 0 || d.size() < first + 8)
+        return std::nullopt;
+    const unsigned char* p = d.data() + first;
+    const size_t n = d.size() - first;
+    const bool codec = Begins(p, n, "\x01vorbis", 7) || Begins(p, n, "OpusHead", 8) ||
+                       Begins(p, n, "Speex   ", 8);
+    return codec ? start : std::nullopt;
+}
+
+std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes audio) {
+    const std::optional<uint32_t> was = LastPageNumber(oldHead), now = LastPageNumber(newHead);
+    if (!was || !now || *was == *now)
+        return {};
+    const uint32_t shift = *now - *was;
+    std::vector<FilePatch> patches;
+    const std::vector<size_t> pages = PageStarts(audio);
+    for (size_t i = 0; i + 1 < pages.size(); ++i) {
+        const unsigned char* page = audio.data() + pages[i];
+        if (page[26] == 0) // TagLib stops at a page without segments
+            break;
+        const uint32_t number = Le32(page + 18), renumbered = number + shift;
+        const uint64_t length = pages[i + 1] - pages[i];
+        FilePatch patch{pages[i] + 18, {}};
+        PutLe32(patch.bytes, renumbered);
+        PutLe32(patch.bytes, Le32(page + 22) ^ ChecksumChange(number, renumbered, length - 22));
+        patches.push_back(std::move(patch));
+        if (page[5] & 4) // the stream's last page
+            break;
+    }
+    return patches;
 }
 
 AudioVerdict CompareOggHeads(Bytes before, Bytes after) {

@@ -232,6 +232,14 @@ std::vector<PieceRun> PieceStream::runs() const {
     return runs;
 }
 
+void PieceStream::appendOriginal(uint64_t from, uint64_t until) {
+    until = std::min<uint64_t>(until, original_.size());
+    if (from >= until)
+        return;
+    pieces_.push_back({true, from, until - from, 0});
+    size_ += until - from;
+}
+
 bool PieceStream::alignAfterLeadingTag(uint64_t block) {
     // The first piece holds the whole new tag, and the audio follows as a run of the original.
     if (pieces_.size() < 2 || pieces_[0].original || !pieces_[1].original)

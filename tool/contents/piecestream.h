@@ -82,6 +82,8 @@ public:
     TagLib::ByteVector contents() const;
     // The new contents, run by run, in order; the new bytes live as long as the stream.
     std::vector<PieceRun> runs() const;
+    // Puts the original's bytes [from, until) after the contents, as they were.
+    void appendOriginal(uint64_t from, uint64_t until);
     // For a new ID3v2 tag in front of the audio: grows its padding so that the audio keeps its
     // place within a disk block, where copies can share the original's blocks. Returns whether
     // it did.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -158,6 +159,21 @@ bool OggIntactInPieces(Bytes original, const PieceStream& pieces, FileReport& r)
         return false;
     }
     return AudioIntactInBytes(AudioLayout::Ogg, original, BytesOf(pieces.contents()), r);
+}
+
+// Puts the original's pages from `headEnd` on back after the header pages TagLib saved,
+// renumbered where those take more or fewer pages than before.
+void FollowNewOggHead(PieceStream& pieces, Bytes original, uint64_t headEnd) {
+    const uint64_t newEnd = pieces.size();
+    const TagLib::ByteVector head = pieces.read(0, newEnd);
+    const std::vector<FilePatch> renumbered =
+        FollowOggHead(original.first(headEnd), BytesOf(head), original.subspan(headEnd));
+    pieces.appendOriginal(headEnd, original.size());
+    for (const FilePatch& p : renumbered) {
+        pieces.seek(long(newEnd + p.offset));
+        pieces.writeBlock(TagLib::ByteVector(reinterpret_cast<const char*>(p.bytes.data()),
+                                             static_cast<unsigned int>(p.bytes.size())));
+    }
 }
 
 // Every frame of the old ID3v2 tag and every item of the old Vorbis comment or APE tag that the
@@ -331,9 +347,19 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     auto audio = AudioFile::Open(std::move(owned), Read::Tags, r.error);
     if (!audio)
         return;
+    // An Ogg file opened for its comment is edited with its header pages alone (guard.h,
+    // OggHeadersEnd): renumbering the pages after them, TagLib reads each and sums it again.
+    // TagLib has read only header pages when it opens a file for its tags.
+    // (0: not so; the header pages come first.)
+    const uint64_t oggHead =
+        audio->layout() == AudioLayout::Ogg ? OggHeadersEnd(original.bytes()).value_or(0) : 0;
+    if (oggHead > 0)
+        pieces.removeBlock(oggHead, original.bytes().size() - oggHead);
     const std::vector<TagFields> had = TagsAsHeld(original.bytes(), target, *audio);
     FieldNotes told;
     const bool edited = edit(audio->file(), told, r);
+    if (oggHead > 0)
+        FollowNewOggHead(pieces, original.bytes(), oggHead);
     if (pieces.refused()) { // TagLib met the end of the file where it asked for more
         r.error = kClaimsTooMuch;
         return;

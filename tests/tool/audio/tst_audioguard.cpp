@@ -266,6 +266,10 @@ private slots:
     void comparesOggPacketsNotPages();
     void oggHeadsBeforeKeptAudioPages_data();
     void oggHeadsBeforeKeptAudioPages();
+    void oggPagesFollowNewHeaderPages_data();
+    void oggPagesFollowNewHeaderPages();
+    void oggSavedByItsHeaderPagesAsInMemory_data();
+    void oggSavedByItsHeaderPagesAsInMemory();
 };
 
 void TestAudioGuard::refusesWhenATagSizeFieldPointsIntoTheAudio_data() {
@@ -549,6 +553,111 @@ void TestAudioGuard::oggHeadsBeforeKeptAudioPages() {
     if (edit == "checksum")
         after[lastPage + 22] = char(after[lastPage + 22] ^ 1);
     QCOMPARE(orvo::CompareOggHeads(BytesOf(head), BytesOf(after)) == AudioVerdict::Intact, intact);
+}
+
+void TestAudioGuard::oggPagesFollowNewHeaderPages_data() {
+    QTest::addColumn<quint32>("shift");
+    QTest::newRow("as many header pages") << 0u;
+    QTest::newRow("one more") << 1u;
+    QTest::newRow("seventeen more") << 17u;
+    QTest::newRow("one fewer") << 0xFFFFFFFFu;
+}
+
+// The pages after the header pages are numbered on from the new ones, each with the checksum its
+// new bytes need; a page whose checksum was wrong stays wrong, and a page after the stream's last
+// is left as it was.
+void TestAudioGuard::oggPagesFollowNewHeaderPages() {
+    QFETCH(quint32, shift);
+    const QByteArray file = ReadAll(FixturePath("tone.ogg"));
+    const std::optional<uint64_t> start = orvo::OggHeadersEnd(BytesOf(file));
+    QVERIFY(start);
+    const QByteArray head = file.left(qsizetype(*start));
+    qsizetype lastHeadPage = 0;
+    while (lastHeadPage + PageSize(head, lastHeadPage) < head.size())
+        lastHeadPage += PageSize(head, lastHeadPage);
+    QByteArray newHead = head;
+    qToLittleEndian(qFromLittleEndian<quint32>(head.constData() + lastHeadPage + 18) + shift,
+                    newHead.data() + lastHeadPage + 18);
+    // The fixture's one audio page four times over, numbered on, the last one the stream's last.
+    const QByteArray audioPage = file.mid(qsizetype(*start));
+    QByteArray rest;
+    QList<qsizetype> pages;
+    for (quint32 k = 0; k < 4; ++k) {
+        pages << rest.size();
+        QByteArray page = audioPage;
+        page[5] = char(k == 3 ? 4 : 0);
+        qToLittleEndian(qFromLittleEndian<quint32>(audioPage.constData() + 18) + k,
+                        page.data() + 18);
+        SealOggPage(page, 0, page.size());
+        rest += page;
+    }
+    const qsizetype damaged = pages[1];
+    const qsizetype inBody = damaged + audioPage.size() - 1;
+    rest[inBody] = char(rest[inBody] ^ 0x10); // its checksum no longer fits
+    const QByteArray after = audioPage; // a page past the stream's last
+    rest += after;
+    const auto sumOf = [](const QByteArray& d, qsizetype at) {
+        QByteArray page = d.mid(at, PageSize(d, at));
+        const quint32 stored = qFromLittleEndian<quint32>(page.constData() + 22);
+        page.replace(22, 4, QByteArray(4, '\0'));
+        return std::pair(stored, OggChecksum(page));
+    };
+    QByteArray now = rest;
+    for (const orvo::FilePatch& p : orvo::FollowOggHead(BytesOf(head), BytesOf(newHead),
+                                                        BytesOf(rest)))
+        now.replace(qsizetype(p.offset), qsizetype(p.bytes.size()),
+                    QByteArray(reinterpret_cast<const char*>(p.bytes.data()),
+                               qsizetype(p.bytes.size())));
+    for (const qsizetype at : pages) {
+        const quint32 was = qFromLittleEndian<quint32>(rest.constData() + at + 18);
+        QCOMPARE(qFromLittleEndian<quint32>(now.constData() + at + 18), was + shift);
+        const auto [stored, sum] = sumOf(now, at);
+        const auto [storedBefore, sumBefore] = sumOf(rest, at);
+        QCOMPARE(stored ^ sum, storedBefore ^ sumBefore);
+        QCOMPARE(stored == sum, at != damaged);
+    }
+    QCOMPARE(now.right(after.size()), after);
+    QCOMPARE(now.size(), rest.size());
+}
+
+void TestAudioGuard::oggSavedByItsHeaderPagesAsInMemory_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray vorbis = ReadAll(FixturePath("tone.ogg"));
+    QTest::newRow("vorbis") << "a.ogg" << vorbis;
+    QTest::newRow("opus") << "a.opus" << OpusFile();
+    QTest::newRow("speex") << "a.spx" << SpeexFile();
+    const qsizetype last = vorbis.lastIndexOf("OggS");
+    QTest::newRow("vorbis, a page after the stream's last") << "b.ogg" << vorbis + vorbis.mid(last);
+}
+
+// Files too large for memory are saved with TagLib given their header pages alone and the pages
+// after them put back: byte for byte what TagLib makes of the whole file, where the comment
+// takes more pages, as many, or fewer.
+void TestAudioGuard::oggSavedByItsHeaderPagesAsInMemory() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    // A page holds up to 65,025 bytes.
+    const QList<QStringList> changes = {{"--comment", QString(70000, 'c')},
+                                        {"--comment", QString(70100, 'd')},
+                                        {"--comment", QString(140000, 'e')},
+                                        {"--artist", "X"},
+                                        {"--remove"}};
+    Scratch s;
+    s.write("memory-" + name, bytes);
+    s.write("pieces-" + name, bytes);
+    for (const QStringList& change : changes) {
+        for (const bool onCopy : {false, true}) {
+            const WritePath path(onCopy);
+            const RunResult r = Run(QStringList(change)
+                                    << s.path((onCopy ? "pieces-" : "memory-") + name));
+            QVERIFY2(r.status == 0, r.err.c_str());
+        }
+        const QByteArray saved = ReadAll(s.path("pieces-" + name));
+        QCOMPARE(saved, ReadAll(s.path("memory-" + name)));
+        if (change.first() == "--comment")
+            QVERIFY(saved.count("OggS") > bytes.count("OggS")); // the audio pages renumbered
+    }
 }
 
 QObject* MakeAudioGuardTest() {
