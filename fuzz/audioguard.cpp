@@ -47,6 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const orvo::FilePatch& p : orvo::MendOggFlacChain(file.size(), read))
         if (p.offset > file.size() || file.size() - p.offset < p.bytes.size())
             std::abort();
+    // The pages after an Ogg file's header pages, following the file's second part as new headers.
+    if (const auto headEnd = orvo::OggHeadersEnd(file)) {
+        if (*headEnd == 0 || *headEnd >= file.size())
+            std::abort();
+        const orvo::Bytes rest = file.subspan(size_t(*headEnd));
+        for (const orvo::FilePatch& p :
+             orvo::FollowOggHead(file.first(size_t(*headEnd)), file.subspan(split), rest))
+            if (p.offset > rest.size() || rest.size() - p.offset < p.bytes.size() ||
+                p.bytes.size() != 8)
+                std::abort();
+    }
     if (const auto fields = orvo::FindModuleFields(file.size(), read))
         for (const orvo::ModuleField& f : *fields)
             if (f.offset > file.size() || file.size() - f.offset < f.length)

@@ -3,6 +3,7 @@
 // and a list of edits, each done on both; every read, length and position must agree, and so
 // must the contents at the end, also when put together from the runs the replacer would write.
 // Edits stay where TagLib's own stream is defined (it writes before its start, for one).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,8 +41,9 @@ void Same(bool same) {
         std::abort();
 }
 
-void Edit(Input& in, orvo::PieceStream& pieces, TagLib::ByteVectorStream& memory) {
-    const unsigned op = in.byte() % 6;
+void Edit(Input& in, orvo::Bytes original, orvo::PieceStream& pieces,
+          TagLib::ByteVectorStream& memory) {
+    const unsigned op = in.byte() % 7;
     const unsigned long length = static_cast<unsigned long>(memory.length());
     const unsigned long at = in.number() % (length + 16);
     const unsigned long n = in.number();
@@ -74,6 +76,17 @@ void Edit(Input& in, orvo::PieceStream& pieces, TagLib::ByteVectorStream& memory
         pieces.truncate(long(at));
         memory.truncate(long(at));
         break;
+    case 5: // bytes of the original put back after the contents
+        if (at <= original.size()) {
+            const unsigned long until = std::min<unsigned long>(at + n, original.size());
+            pieces.appendOriginal(at, until);
+            memory.insert(TagLib::ByteVector(reinterpret_cast<const char*>(original.data()) + at,
+                                             static_cast<unsigned int>(until - at)),
+                          length);
+            pieces.seek(0);
+            memory.seek(0);
+        }
+        break;
     default:
         pieces.seek(-long(n % (length + 1)), TagLib::IOStream::End);
         memory.seek(-long(n % (length + 1)), TagLib::IOStream::End);
@@ -101,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TagLib::ByteVectorStream memory(
         TagLib::ByteVector(reinterpret_cast<const char*>(original), unsigned(originalSize)));
     for (int edits = 0; !in.empty() && edits < 256; ++edits)
-        Edit(in, pieces, memory);
+        Edit(in, orvo::Bytes(original, originalSize), pieces, memory);
     Same(!pieces.refused());
     const TagLib::ByteVector contents = pieces.contents();
     Same(contents == *memory.data());

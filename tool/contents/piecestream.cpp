@@ -165,9 +165,11 @@ bool PieceStream::unchanged() const {
         return false;
     uint64_t at = 0;
     for (const Piece& p : pieces_) {
-        if (p.original ? p.from != at
-                       : std::memcmp(buffers_[p.buffer]->data() + p.from, original_.data() + at,
-                                     size_t(p.length)) != 0)
+        // A run of the original elsewhere may still hold the same bytes.
+        const void* bytes = p.original ? static_cast<const void*>(original_.data() + p.from)
+                                       : buffers_[p.buffer]->data() + p.from;
+        if ((!p.original || p.from != at) &&
+            std::memcmp(bytes, original_.data() + at, size_t(p.length)) != 0)
             return false;
         at += p.length;
     }
