@@ -401,10 +401,9 @@ uint32_t ZeroBytesFactor(uint64_t n) {
 // `following` bytes of the page after them (the checksum field counts as zeros).
 uint32_t ChecksumChange(uint32_t oldNumber, uint32_t newNumber, uint64_t following) {
     const uint32_t changed = oldNumber ^ newNumber;
-    const unsigned char bytes[4] = {static_cast<unsigned char>(changed),
-                                    static_cast<unsigned char>(changed >> 8),
-                                    static_cast<unsigned char>(changed >> 16),
-                                    static_cast<unsigned char>(changed >> 24)};
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(changed), static_cast<unsigned char>(changed >> 8),
+        static_cast<unsigned char>(changed >> 16), static_cast<unsigned char>(changed >> 24)};
     return MultiplyModP(OggCrc(bytes, 4), ZeroBytesFactor(following));
 }
 
@@ -430,8 +429,8 @@ std::optional<uint64_t> OggHeadersEnd(Bytes d) {
         return std::nullopt;
     const unsigned char* p = d.data() + first;
     const size_t n = d.size() - first;
-    const bool codec = Begins(p, n, "\x01vorbis", 7) || Begins(p, n, "OpusHead", 8) ||
-                       Begins(p, n, "Speex   ", 8);
+    const bool codec =
+        Begins(p, n, "\x01vorbis", 7) || Begins(p, n, "OpusHead", 8) || Begins(p, n, "Speex   ", 8);
     return codec ? start : std::nullopt;
 }
 

@@ -594,7 +594,7 @@ void TestAudioGuard::oggPagesFollowNewHeaderPages() {
     const qsizetype damaged = pages[1];
     const qsizetype inBody = damaged + audioPage.size() - 1;
     rest[inBody] = char(rest[inBody] ^ 0x10); // its checksum no longer fits
-    const QByteArray after = audioPage; // a page past the stream's last
+    const QByteArray after = audioPage;       // a page past the stream's last
     rest += after;
     const auto sumOf = [](const QByteArray& d, qsizetype at) {
         QByteArray page = d.mid(at, PageSize(d, at));
@@ -603,11 +603,11 @@ void TestAudioGuard::oggPagesFollowNewHeaderPages() {
         return std::pair(stored, OggChecksum(page));
     };
     QByteArray now = rest;
-    for (const orvo::FilePatch& p : orvo::FollowOggHead(BytesOf(head), BytesOf(newHead),
-                                                        BytesOf(rest)))
-        now.replace(qsizetype(p.offset), qsizetype(p.bytes.size()),
-                    QByteArray(reinterpret_cast<const char*>(p.bytes.data()),
-                               qsizetype(p.bytes.size())));
+    for (const orvo::FilePatch& p :
+         orvo::FollowOggHead(BytesOf(head), BytesOf(newHead), BytesOf(rest)))
+        now.replace(
+            qsizetype(p.offset), qsizetype(p.bytes.size()),
+            QByteArray(reinterpret_cast<const char*>(p.bytes.data()), qsizetype(p.bytes.size())));
     for (const qsizetype at : pages) {
         const quint32 was = qFromLittleEndian<quint32>(rest.constData() + at + 18);
         QCOMPARE(qFromLittleEndian<quint32>(now.constData() + at + 18), was + shift);
@@ -649,8 +649,8 @@ void TestAudioGuard::oggSavedByItsHeaderPagesAsInMemory() {
     for (const QStringList& change : changes) {
         for (const bool onCopy : {false, true}) {
             const WritePath path(onCopy);
-            const RunResult r = Run(QStringList(change)
-                                    << s.path((onCopy ? "pieces-" : "memory-") + name));
+            const RunResult r =
+                Run(QStringList(change) << s.path((onCopy ? "pieces-" : "memory-") + name));
             QVERIFY2(r.status == 0, r.err.c_str());
         }
         const QByteArray saved = ReadAll(s.path("pieces-" + name));
