@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "tool/base/fileio.h"
+#include "tool/disk/signals.h"
 
 namespace orvo {
 
@@ -42,6 +43,20 @@ bool ExtJournalsInOrder(dev_t device) {
 }
 
 } // namespace
+
+std::future<void> DiskIo::aside(std::function<void()> work) {
+    std::promise<void> done;
+    work();
+    done.set_value();
+    return done.get_future();
+}
+
+std::future<void> SystemIo::aside(std::function<void()> work) {
+    // The thread takes the mask of the thread that starts it: the signals held while it starts
+    // stay held there, and go to the caller's thread, which decides when they act.
+    const HeldSignals held;
+    return std::async(std::launch::async, std::move(work));
+}
 
 Fd SystemIo::openAt(int dir, const std::string& path, int flags, mode_t mode) {
     return Fd(::openat(dir, path.c_str(), flags, mode));

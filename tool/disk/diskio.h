@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
 
 #include <sys/types.h>
@@ -55,6 +57,10 @@ public:
     // any of its files carries the data written (and waited for) before it, and every change
     // of a folder made before it (ext3/4 with ordered or journalled data, XFS).
     virtual bool journalsInOrder(int fd) = 0;
+    // Runs `work`, which changes the disk through this object only, beside the caller where it
+    // can (the flush of one batch while the next is written); the future is ready once it ran.
+    // Here at once, in the caller's order of calls.
+    virtual std::future<void> aside(std::function<void()> work);
 };
 
 class SystemIo : public DiskIo {
@@ -75,6 +81,8 @@ public:
     bool link(int dir, const std::string& from, const std::string& to) override;
     bool unlinkAt(int dir, const std::string& path) override;
     bool journalsInOrder(int fd) override;
+    // On a thread of its own, which takes none of the signals that end a run.
+    std::future<void> aside(std::function<void()> work) override;
 };
 
 // The DiskIo in use: a SystemIo unless a ScopedDiskIo put another in its place.

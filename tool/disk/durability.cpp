@@ -35,6 +35,9 @@ bool FlushPolicy::journalsInOrder(int fd) {
 // durable in one commit, rather than one commit per file (btrfs, ext4 without a journal).
 void FlushPolicy::flush(const std::vector<int>& fds, std::vector<Status>& statuses, Failure what) {
     DiskIo& disk = Disk();
+    for (size_t i = 0; i < fds.size(); ++i) // all of them under way before waiting for one
+        if (fds[i] >= 0 && statuses[i].ok())
+            disk.syncRange(fds[i], SYNC_FILE_RANGE_WRITE);
     std::map<dev_t, size_t> lastOnDevice;
     std::map<dev_t, std::vector<size_t>> unordered;
     for (size_t i = 0; i < fds.size(); ++i) {

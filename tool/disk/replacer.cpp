@@ -56,7 +56,8 @@ class RunWriter {
 public:
     RunWriter(const NewContents& contents, int out, uint64_t at)
         : contents_(contents), out_(out), at_(at) {
-        if (contents.original && contents.original->bytes.size() == contents.original->identity.size)
+        if (contents.original &&
+            contents.original->bytes.size() == contents.original->identity.size)
             held_ = contents.original->bytes;
     }
 
@@ -197,6 +198,16 @@ Fd OpenInPlace(int dir, const std::string& name, const FileIdentity& was, Status
 
 } // namespace
 
+// Staged files that will not be committed: their hidden files go.
+void FileReplacer::Abandon(std::vector<Staged>& files) {
+    for (Staged& s : files) {
+        s.fd.reset();
+        if (!s.hidden.empty())
+            Disk().unlinkAt(s.dir, s.hidden);
+    }
+    files.clear();
+}
+
 OriginalFile OriginalFile::Of(int fd) {
     return {fd, IdentityOf(fd).value_or(FileIdentity{}), {}};
 }
@@ -226,14 +237,20 @@ FileReplacer::FileReplacer(Notice notice, AudioCheck check)
     : notice_(std::move(notice)), check_(std::move(check)) {}
 
 FileReplacer::~FileReplacer() {
-    for (Staged& s : pending_) {
-        s.fd.reset();
-        if (!s.hidden.empty())
-            Disk().unlinkAt(s.dir, s.hidden);
-    }
-    pending_.clear();
+    if (flush_)
+        flush_->done.wait(); // its descriptors are the batch's
+    Abandon(batch_);
+    sets_.clear();
+    Abandon(pending_);
     held_.reset();
     syncFolders();
+}
+
+size_t FileReplacer::abandon() {
+    const size_t staged = pending_.size();
+    Abandon(pending_);
+    pendingBytes_ = 0;
+    return staged;
 }
 
 int FileReplacer::folder(const std::string& path) {
@@ -287,8 +304,6 @@ Status FileReplacer::stage(const std::string& target, const NewContents& content
             Disk().unlinkAt(s.dir, s.hidden);
         return status;
     }
-    if (s.fd)
-        StartWriting(s.fd.get());
     pendingBytes_ += s.patch ? PatchBytes(*s.patch) : s.size;
     pending_.push_back(std::move(s));
     return status;
@@ -356,22 +371,6 @@ Status FileReplacer::stagePatch(Patch patch, Staged& s) {
     return Status::Ok();
 }
 
-// The batch's new contents are made durable, and with them what the batch changes in the run's
-// journal (one flush of the device carries both where it can), before any file is changed; a
-// journal that cannot be made durable fails the batch.
-void FileReplacer::flushWithJournal(std::vector<int>& fds, std::vector<Status>& statuses) {
-    int journal = -1;
-    const Status prepared = journal_ ? journal_->prepareFlush(journal) : Status::Ok();
-    fds.push_back(journal);
-    statuses.push_back(prepared);
-    policy_.flush(fds, statuses, Failure::FlushNewFile);
-    const Status journaled = journal_ ? journal_->flushed(statuses.back()) : Status::Ok();
-    fds.pop_back();
-    statuses.pop_back();
-    if (!journaled.ok())
-        std::fill(statuses.begin(), statuses.end(), journaled);
-}
-
 // The change the staged file makes, into the run's journal.
 Status FileReplacer::journal(const NewContents& contents, Staged& s) {
     if (!journal_)
@@ -402,27 +401,40 @@ void FileReplacer::journalDone(const Staged& s) {
 // Signals wait only here, where orvo waits on nothing but its own writes. A run stopped while
 // files are staged leaves nothing behind: its hidden files have no name yet (where the file
 // system cannot make them without one, the next run in the folder deals with them as after a
-// kill).
-std::vector<Status> FileReplacer::commit() {
-    held_.emplace();
-    std::vector<Status> statuses(pending_.size());
-    std::vector<PatchSet> sets = writeSets(statuses);
-    std::vector<int> fds;
-    for (const Staged& s : pending_)
-        fds.push_back(s.fd.get());
-    for (const PatchSet& set : sets) {
-        fds.push_back(set.fd.get());
-        statuses.push_back(Status::Ok());
+// kill). While the flush runs beside the caller, they act at once: nothing of the batch has a
+// name before it ends.
+void FileReplacer::beginCommit() {
+    const HeldSignals held;
+    batch_ = std::move(pending_);
+    pending_.clear();
+    pendingBytes_ = 0;
+    Flush& f = flush_.emplace();
+    f.statuses.resize(batch_.size());
+    sets_ = writeSets(f.statuses);
+    for (const Staged& s : batch_)
+        f.fds.push_back(s.fd.get());
+    for (const PatchSet& set : sets_) {
+        f.fds.push_back(set.fd.get());
+        f.statuses.push_back(Status::Ok());
     }
-    flushWithJournal(fds, statuses);
-    for (size_t k = 0; k < sets.size(); ++k) // a set not made durable fails its files
-        for (const size_t i : sets[k].members)
+    int journal = -1;
+    f.statuses.push_back(journal_ ? journal_->prepareFlush(journal) : Status::Ok());
+    f.fds.push_back(journal);
+    f.done = Disk().aside(
+        [this] { policy_.flush(flush_->fds, flush_->statuses, Failure::FlushNewFile); });
+}
+
+std::vector<Status> FileReplacer::finishCommit() {
+    held_.emplace();
+    std::vector<Status> statuses = waitForFlush();
+    for (size_t k = 0; k < sets_.size(); ++k) // a set not made durable fails its files
+        for (const size_t i : sets_[k].members)
             if (statuses[i].ok())
-                statuses[i] = statuses[pending_.size() + k];
-    statuses.resize(pending_.size());
-    writePatches(sets, statuses);
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        Staged& s = pending_[i];
+                statuses[i] = statuses[batch_.size() + k];
+    statuses.resize(batch_.size());
+    writePatches(sets_, statuses);
+    for (size_t i = 0; i < batch_.size(); ++i) {
+        Staged& s = batch_[i];
         if (statuses[i].ok() && s.mode == WriteMode::Replace)
             replace(s, statuses[i]);
         else if (statuses[i].ok() && s.mode == WriteMode::RedoInPlace)
@@ -433,9 +445,30 @@ std::vector<Status> FileReplacer::commit() {
         if (statuses[i].ok())
             journalDone(s);
     }
-    pending_.clear();
-    pendingBytes_ = 0;
+    batch_.clear();
+    sets_.clear();
     held_.reset();
+    return statuses;
+}
+
+std::vector<Status> FileReplacer::commit() {
+    std::vector<Status> statuses = flush_ ? finishCommit() : std::vector<Status>();
+    beginCommit();
+    const std::vector<Status> last = finishCommit();
+    statuses.insert(statuses.end(), last.begin(), last.end());
+    return statuses;
+}
+
+// The statuses of the batch's files and sets once their flush has ended, and with it the
+// journal's: a journal that could not be made durable fails the batch.
+std::vector<Status> FileReplacer::waitForFlush() {
+    flush_->done.get();
+    std::vector<Status> statuses = std::move(flush_->statuses);
+    flush_.reset();
+    const Status journaled = journal_ ? journal_->flushed(statuses.back()) : Status::Ok();
+    statuses.pop_back();
+    if (!journaled.ok())
+        std::fill(statuses.begin(), statuses.end(), journaled);
     return statuses;
 }
 
@@ -443,12 +476,12 @@ std::vector<Status> FileReplacer::commit() {
 std::vector<FileReplacer::PatchSet> FileReplacer::writeSets(std::vector<Status>& statuses) {
     std::vector<PatchSet> sets;
     std::map<int, size_t> ofFolder;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        if (!pending_[i].patch)
+    for (size_t i = 0; i < batch_.size(); ++i) {
+        if (!batch_[i].patch)
             continue;
-        const auto [it, added] = ofFolder.emplace(pending_[i].dir, sets.size());
+        const auto [it, added] = ofFolder.emplace(batch_[i].dir, sets.size());
         if (added)
-            sets.push_back({pending_[i].dir, FolderOf(pending_[i].target), {}, {}, {}, {}});
+            sets.push_back({batch_[i].dir, FolderOf(batch_[i].target), {}, {}, {}, {}});
         sets[it->second].members.push_back(i);
     }
     for (PatchSet& set : sets)
@@ -459,7 +492,7 @@ std::vector<FileReplacer::PatchSet> FileReplacer::writeSets(std::vector<Status>&
 void FileReplacer::writeSet(PatchSet& set, std::vector<Status>& statuses) {
     std::string bytes;
     for (const size_t i : set.members) {
-        const std::string patch = EncodePatch(*pending_[i].patch);
+        const std::string patch = EncodePatch(*batch_[i].patch);
         set.placed.push_back({bytes.size(), patch.size(), {}});
         bytes += patch;
     }
@@ -503,11 +536,11 @@ void FileReplacer::nameSets(std::vector<PatchSet>& sets, std::vector<Status>& st
 // removed.
 void FileReplacer::writePatches(std::vector<PatchSet>& sets, std::vector<Status>& statuses) {
     nameSets(sets, statuses);
-    std::vector<Fd> targets(pending_.size());
-    std::vector<int> fds(pending_.size(), -1);
-    std::vector<bool> begun(pending_.size(), false);
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        Staged& s = pending_[i];
+    std::vector<Fd> targets(batch_.size());
+    std::vector<int> fds(batch_.size(), -1);
+    std::vector<bool> begun(batch_.size(), false);
+    for (size_t i = 0; i < batch_.size(); ++i) {
+        Staged& s = batch_[i];
         if (!s.patch || !statuses[i].ok())
             continue;
         targets[i] = OpenInPlace(s.dir, s.name, *s.was, statuses[i]);
@@ -523,9 +556,9 @@ void FileReplacer::writePatches(std::vector<PatchSet>& sets, std::vector<Status>
             StartWriting(fds[i]);
     }
     policy_.flush(fds, statuses, Failure::FlushChangedFile);
-    for (size_t i = 0; i < pending_.size(); ++i)
-        if (pending_[i].patch && statuses[i].ok())
-            GiveModeAgain(fds[i], pending_[i].bits);
+    for (size_t i = 0; i < batch_.size(); ++i)
+        if (batch_[i].patch && statuses[i].ok())
+            GiveModeAgain(fds[i], batch_[i].bits);
     for (PatchSet& set : sets)
         endSet(set, begun, statuses);
 }

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -124,6 +125,16 @@ public:
     // Makes every staged file durable and puts it in place of its target. One status per
     // staged file, in the order staged.
     std::vector<Status> commit();
+    // The same in two steps, so that the flush to disk of one batch runs while the next is
+    // staged: beginCommit() ends the batch, writes its patch sets and starts the flush beside
+    // the caller; finishCommit() waits for it and puts the batch's files in place, with one
+    // status per file of that batch. One batch at a time is begun.
+    void beginCommit();
+    bool committing() const { return flush_.has_value(); }
+    std::vector<Status> finishCommit();
+    // Drops the files staged since the last batch was begun, which stay as they were; returns
+    // how many there were.
+    size_t abandon();
 
     // Makes the renames of every commit so far durable; the destructor does it too.
     void syncFolders();
@@ -163,14 +174,25 @@ private:
     void writePatches(std::vector<PatchSet>& sets, std::vector<Status>& statuses);
     void replace(Staged& s, Status& status);
     void writeInPlace(Staged& s, Status& status);
-    void flushWithJournal(std::vector<int>& fds, std::vector<Status>& statuses);
+    std::vector<Status> waitForFlush();
+    static void Abandon(std::vector<Staged>& files);
     Status journal(const NewContents& contents, Staged& s);
     void journalDone(const Staged& s);
 
     Notice notice_;
     AudioCheck check_;
     FlushPolicy policy_;
-    std::vector<Staged> pending_;
+    std::vector<Staged> pending_; // staged since the last batch was begun
+    std::vector<Staged> batch_;   // the batch begun, until it is finished
+    std::vector<PatchSet> sets_;  // its patch sets
+    // The flush of the batch begun: the files', the sets' and the journal's descriptors and
+    // statuses, and its end.
+    struct Flush {
+        std::vector<int> fds;
+        std::vector<Status> statuses;
+        std::future<void> done;
+    };
+    std::optional<Flush> flush_;
     std::map<std::string, Fd> folders_;          // every folder this run works in, opened once
     std::set<int> renamedIn_;                    // folders whose renames are not yet durable
     std::set<std::pair<dev_t, ino_t>> prepared_; // folders already recovered

@@ -523,7 +523,6 @@ Status RunJournal::writeOut() {
         return broken_ = Status::Of(Failure::Journal, folder_->path());
     size_ += pending_.size();
     pending_.clear();
-    dirty_ = true;
     return Status::Ok();
 }
 
@@ -539,14 +538,17 @@ Status RunJournal::prepareFlush(int& fd) {
     if (!named_ && !Disk().journalsInOrder(fd_.get()) && !folder_->syncFolder())
         return broken_ = Status::Of(Failure::Journal, folder_->path());
     named_ = true;
-    fd = dirty_ ? fd_.get() : -1;
+    flushing_ = size_;
+    fd = size_ > durable_ ? fd_.get() : -1;
     return Status::Ok();
 }
 
+// Records written while the flush ran (it may run beside the writer) wait for the next one.
 Status RunJournal::flushed(const Status& status) {
     if (!status.ok() && broken_.ok())
         broken_ = {Failure::Journal, status.error, folder_->path(), Kept::Nothing, {}};
-    dirty_ = dirty_ && !status.ok();
+    if (status.ok())
+        durable_ = std::max(durable_, flushing_);
     return broken_;
 }
 

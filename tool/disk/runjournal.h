@@ -199,7 +199,8 @@ private:
     uint64_t seq_ = 0;
     uint64_t size_ = 0;
     std::string pending_;                 // records appended, not yet written
-    bool dirty_ = false;                  // written, not yet durable
+    uint64_t durable_ = 0;                // bytes known to be durable
+    uint64_t flushing_ = 0;               // bytes written when the flush under way began
     bool named_ = false;                  // the journal's name is durable
     uint64_t done_ = 0;                   // changes in place and folders' renames recorded
     Status broken_;                       // once writing failed, every later record fails

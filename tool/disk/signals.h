@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Holding back the signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT) while files are
-// being written, so that they act between batches, never in the middle of one.
+// Holding back the signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGQUIT) in the calling
+// thread while files are being written, so that they act between batches, never in the middle
+// of one. A thread started meanwhile holds them back for good, and they go to the caller's.
 #pragma once
 
 #include <csignal>

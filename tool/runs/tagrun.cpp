@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tool/runs/tagrun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -36,7 +37,8 @@ TagEdit EditOf(Mode mode) {
 }
 
 // The run over every file: each file's step, then its report, once the batch it was staged in
-// is committed, so that no file is reported changed before it is.
+// is committed, so that no file is reported changed before it is. A full batch is begun, and
+// finished once the next one is full: its flush to disk runs while the next files are read.
 class TagWriter {
 public:
     TagWriter(const Options& o, const WritePolicy& policy, Console& c, RunJournal& journal)
@@ -54,7 +56,9 @@ public:
 private:
     bool plan(const std::string& path, TagChange& change, FileReport& r) const;
     void change(const std::string& path, const std::string& target, uint64_t size, FileReport& r);
-    void flush();
+    void endBatch();
+    size_t abandonStaged();
+    void report(const std::vector<Status>& statuses, size_t reports);
     void print(const FileReport& r, const std::string& commitError);
 
     const Options& o_;
@@ -62,7 +66,8 @@ private:
     Console& console_;
     std::optional<NameParser> parser_;
     FileReplacer replacer_;
-    std::vector<FileReport> queue_;
+    std::vector<FileReport> queue_; // the reports of the files of the batch begun come first
+    size_t begun_ = 0;              // how many
     Tally tally_;
 };
 
@@ -134,15 +139,33 @@ void TagWriter::process(const std::string& path) {
         change(path, target, uint64_t(st.st_size), r);
     queue_.push_back(std::move(r));
     if (replacer_.pending() >= policy_.batchFiles || replacer_.pendingBytes() >= policy_.batchBytes)
-        flush();
+        endBatch();
 }
 
-void TagWriter::flush() {
-    const std::vector<Status> statuses = replacer_.commit();
+void TagWriter::endBatch() {
+    if (replacer_.committing())
+        report(replacer_.finishCommit(), begun_);
+    if (StopRequested()) // the files staged since are left as they were (finish)
+        return;
+    replacer_.beginCommit();
+    begun_ = queue_.size();
+}
+
+// After a stop: the files staged and not yet begun are left as they were, and not reported;
+// returns how many.
+size_t TagWriter::abandonStaged() {
+    const auto staged = [](const FileReport& r) { return r.staged; };
+    queue_.erase(std::remove_if(queue_.begin() + long(begun_), queue_.end(), staged), queue_.end());
+    return replacer_.abandon();
+}
+
+// Prints the first `reports` reports, those of the files whose statuses are given.
+void TagWriter::report(const std::vector<Status>& statuses, size_t reports) {
     size_t next = 0;
-    for (const FileReport& r : queue_)
-        print(r, r.staged ? MessageOf(statuses[next++]) : std::string());
-    queue_.clear();
+    for (size_t i = 0; i < reports; ++i)
+        print(queue_[i], queue_[i].staged ? MessageOf(statuses[next++]) : std::string());
+    queue_.erase(queue_.begin(), queue_.begin() + long(reports));
+    begun_ = 0;
 }
 
 void TagWriter::print(const FileReport& r, const std::string& commitError) {
@@ -165,7 +188,12 @@ void TagWriter::print(const FileReport& r, const std::string& commitError) {
 }
 
 void TagWriter::finish(size_t left) {
-    flush();
+    if (replacer_.committing())
+        report(replacer_.finishCommit(), begun_);
+    if (StopRequested())
+        left += abandonStaged();
+    replacer_.beginCommit();
+    report(replacer_.finishCommit(), queue_.size());
     replacer_.syncFolders();
     if (left > 0)
         console_.stopped(left);

@@ -19,8 +19,9 @@ struct WritePolicy {
     // disk block, so that copies on file systems that share blocks can share the audio's.
     uint64_t alignFrom = uint64_t(1) << 20;
     uint64_t block = 4096;
-    // A batch shares one flush to disk; its size bounds the hidden files an unblockable kill
-    // could leave and the delay before an interrupt is honoured.
+    // A batch shares one flush to disk, which runs while the next batch is written; twice its
+    // size bounds the hidden files an unblockable kill could leave, once the delay before an
+    // interrupt is honoured.
     size_t batchFiles = 256;
     size_t batchBytes = size_t(64) << 20;
     // Hears the list of files once it is made, before any is read: where the tests swap a file

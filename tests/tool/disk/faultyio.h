@@ -86,6 +86,10 @@ public:
     bool linkUnnamed(int fd, int dir, const std::string& name) override;
     bool writeAt(int fd, const char* data, size_t size, off_t at) override;
     bool copyRange(int in, off_t from, int out, off_t at, uint64_t length) override;
+    // At once, so that the calls come in one order, which the steps count.
+    std::future<void> aside(std::function<void()> work) override {
+        return DiskIo::aside(std::move(work));
+    }
     bool truncate(int fd, off_t size) override;
     bool reserve(int fd, off_t at, off_t length) override;
     bool dataSync(int fd) override;

@@ -57,6 +57,7 @@ private slots:
     void damagedByteEndsTheJournalThere();
     void keptSpansFindTheAudio_data();
     void keptSpansFindTheAudio();
+    void recordsWrittenDuringAFlushWaitForTheNext();
 };
 
 void TestRunJournal::readsBackWhatWasWritten() {
@@ -113,6 +114,28 @@ void TestRunJournal::damagedByteEndsTheJournalThere() {
                 QCOMPARE(c.wrote.front().sum, 0x1234567890abcdefull);
         }
     }
+}
+
+// A batch's flush runs while the next batch is staged: records written out meanwhile (a large
+// change fills the buffer) are not made durable by it and must go with the next flush.
+void TestRunJournal::recordsWrittenDuringAFlushWaitForTheNext() {
+    const StateHome state;
+    orvo::RunJournal journal("tag", {"--artist", "A", "a.mp3"});
+    QVERIFY(journal.record(SomeChange(journal.nextSeq())).ok());
+    int fd = -1;
+    QVERIFY(journal.prepareFlush(fd).ok());
+    QVERIFY(fd >= 0);
+    orvo::FileChange large = SomeChange(journal.nextSeq());
+    large.replaced = {{0, std::string(size_t(9) << 20, 'o')}}; // more than is held back
+    QVERIFY(journal.record(large).ok());
+    QVERIFY(::fdatasync(fd) == 0); // the flush under way
+    QVERIFY(journal.flushed(orvo::Status::Ok()).ok());
+    QVERIFY(journal.prepareFlush(fd).ok());
+    QVERIFY2(fd >= 0, "the large record would never be made durable");
+    QVERIFY(journal.flushed(orvo::Status::Ok()).ok());
+    QVERIFY(journal.prepareFlush(fd).ok());
+    QCOMPARE(fd, -1); // nothing left to make durable
+    QVERIFY(journal.flushed(orvo::Status::Ok()).ok());
 }
 
 void TestRunJournal::keptSpansFindTheAudio_data() {

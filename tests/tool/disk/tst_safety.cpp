@@ -146,7 +146,7 @@ void TestSafety::killedWriterLeavesOldOrNew() {
     QCOMPARE(p->exitStatus(), QProcess::CrashExit);
     const int changed = lib.countNew(artist);
     QVERIFY2(changed > 0 && changed < lib.files.size(), qPrintable(QString::number(changed)));
-    QVERIFY(lib.leftovers().size() <= 256);
+    QVERIFY(lib.leftovers().size() <= 2 * 256); // a batch flushing, the next being written
     // A second run finishes the job and removes the copies the killed one left.
     QCOMPARE(Run(lib.args(artist)).status, 0);
     QCOMPARE(lib.countNew(artist), lib.files.size());
@@ -167,7 +167,9 @@ void TestSafety::fullDiskLeavesOriginals() {
     QCOMPARE(p->exitCode(), 1);
     const QString err = QString::fromUtf8(p->readAllStandardError());
     // The batch's patch set is larger than the limit too.
-    QCOMPARE(err.count("cannot write in the folder " + lib.scratch.path("music") + ": File too large"), 3);
+    QCOMPARE(
+        err.count("cannot write in the folder " + lib.scratch.path("music") + ": File too large"),
+        3);
     QCOMPARE(lib.countNew("Someone"), 0);
     QVERIFY(lib.leftovers().isEmpty());
 }

@@ -404,6 +404,14 @@ void TestTagging::signalEndsRunBetweenFiles() {
     struct sigaction now {};
     ::sigaction(SIGINT, nullptr, &now);
     QVERIFY(now.sa_handler == before.sa_handler);
+    // The second file was staged while the first was written: its copy is gone, and an undo
+    // takes back the first file alone (the second reads as it was before that run).
+    QCOMPARE(QDir(s.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    r = Run({"--undo"});
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QVERIFY2(r.out.find("1.mp3: restored\n") != std::string::npos, r.out.c_str());
+    QCOMPARE(ReadAll(files[0]), untouched);
+    QCOMPARE(ReadAll(files[1]), untouched);
 }
 
 #include "tst_tagging.moc"
