@@ -84,9 +84,15 @@ bool SystemIo::truncate(int fd, off_t size) {
     return ::ftruncate(fd, size) == 0;
 }
 
+// btrfs writes every block anew, also over the file's own: no fallocate() reserves room for a
+// write in place there, and asking waits on the writing of the range and allocates extents
+// the write then leaves. There a full disk fails the write itself, whose patch is kept for the
+// next run to finish.
 bool SystemIo::reserve(int fd, off_t at, off_t length) {
-    return length <= 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length) == 0 ||
-           errno == EOPNOTSUPP;
+    struct statfs fs;
+    if (length <= 0 || (::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC))
+        return true;
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, length) == 0 || errno == EOPNOTSUPP;
 }
 
 bool SystemIo::dataSync(int fd) {

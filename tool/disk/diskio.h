@@ -36,7 +36,7 @@ public:
     virtual bool copyRange(int in, off_t from, int out, off_t at, uint64_t length) = 0;
     virtual bool truncate(int fd, off_t size) = 0;
     // Blocks for the `length` bytes at `at`, holes filled, without changing the size; a file
-    // system that cannot reserve room counts as done.
+    // system that cannot reserve room (btrfs, which writes every block anew) counts as done.
     virtual bool reserve(int fd, off_t at, off_t length) = 0;
     virtual bool dataSync(int fd) = 0;
     // sync_file_range() with `flags`: starts or waits for the writing of the data, and makes

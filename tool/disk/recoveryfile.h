@@ -104,7 +104,8 @@ struct SetMember {
 std::optional<std::vector<SetMember>> ReadPatchSet(int fd);
 
 // Blocks for every region of `patch` in the file open at `fd`, holes filled, so that a full
-// disk stops a write in place before its first byte. False with errno when there is no room.
+// disk stops a write in place before its first byte where the file system can reserve room.
+// False with errno when there is no room.
 bool ReserveRegions(int fd, const Patch& patch);
 
 // Writes the regions of `patch` into the file open at `fd` and gives it its new size (not yet
