@@ -76,7 +76,7 @@ void BeginStream(OggStream& s, const unsigned char* p, size_t n) {
         s.headers = 2;
     } else if (Begins(p, n, "Speex   ", 8)) {
         s.codec = Codec::Speex;
-        s.headers = 2 + (n >= 72 ? Le32(p + 68) : 0);
+        s.headers = 2 + size_t(n >= 72 ? Le32(p + 68) : 0); // a count near 2^32 must not wrap
     } else if (Begins(p, n, "\177FLAC", 5)) {
         s.codec = Codec::Flac;
         s.flacHeaders = !(n > 13 && (p[13] & 0x80)); // the STREAMINFO block's flag
