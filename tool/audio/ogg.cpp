@@ -420,6 +420,17 @@ std::optional<uint32_t> LastPageNumber(Bytes d) {
     return Le32(d.data() + starts[starts.size() - 2] + 18);
 }
 
+// Whether TagLib, renumbering the header pages after those it wrote, went on past them: it stops
+// at a page that ends the stream or holds no segments (those it wrote are neither, nor may any
+// page before them be).
+bool RenumberingPassesHead(Bytes head) {
+    const std::vector<size_t> starts = PageStarts(head);
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        if ((head[starts[i] + 5] & 4) || head[starts[i] + 26] == 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::optional<uint64_t> OggHeadersEnd(Bytes d) {
@@ -436,7 +447,7 @@ std::optional<uint64_t> OggHeadersEnd(Bytes d) {
 
 std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes audio) {
     const std::optional<uint32_t> was = LastPageNumber(oldHead), now = LastPageNumber(newHead);
-    if (!was || !now || *was == *now)
+    if (!was || !now || *was == *now || !RenumberingPassesHead(newHead))
         return {};
     const uint32_t shift = *now - *was;
     std::vector<FilePatch> patches;

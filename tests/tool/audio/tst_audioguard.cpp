@@ -635,6 +635,12 @@ void TestAudioGuard::oggSavedByItsHeaderPagesAsInMemory_data() {
     // Counts of extra header packets that overflow 32 bits once the two first are added.
     QTest::newRow("speex, 2^32 - 1 extra headers") << "c.spx" << SpeexFile(-1);
     QTest::newRow("speex, 2^32 - 2 extra headers") << "d.spx" << SpeexFile(-2);
+    // A header page after the comment's ends the stream: TagLib renumbers no page after it.
+    QByteArray ended = OggStream({SpeexHead(1), VorbisCommentBody(), "an extra header"});
+    const qsizetype third = PageSize(ended, 0) + PageSize(ended, PageSize(ended, 0));
+    ended[third + 5] = char(ended[third + 5] | 4);
+    SealOggPage(ended, third, PageSize(ended, third));
+    QTest::newRow("speex, the last header page ends the stream") << "e.spx" << ended;
     const qsizetype last = vorbis.lastIndexOf("OggS");
     QTest::newRow("vorbis, a page after the stream's last") << "b.ogg" << vorbis + vorbis.mid(last);
 }
