@@ -226,12 +226,15 @@ bool SameOgg(const OggAudio& x, const OggAudio& y) {
     return true;
 }
 
+// The polynomial of the pages' checksum, without its x^32.
+constexpr uint32_t kOggPolynomial = 0x04C11DB7u;
+
 uint32_t OggCrc(const unsigned char* p, size_t n) {
     uint32_t crc = 0;
     for (size_t i = 0; i < n; ++i) {
         crc ^= uint32_t(p[i]) << 24;
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ kOggPolynomial : crc << 1;
     }
     return crc;
 }
@@ -364,8 +367,6 @@ std::optional<uint64_t> OggAudioStart(Bytes d) {
 }
 
 namespace {
-
-constexpr uint32_t kOggPolynomial = 0x04C11DB7u;
 
 // a * b modulo the checksum's polynomial, both as the checksum holds them (x^31 the top bit).
 uint32_t MultiplyModP(uint32_t a, uint32_t b) {
