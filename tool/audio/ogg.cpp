@@ -76,7 +76,7 @@ void BeginStream(OggStream& s, const unsigned char* p, size_t n) {
         s.headers = 2;
     } else if (Begins(p, n, "Speex   ", 8)) {
         s.codec = Codec::Speex;
-        s.headers = 2 + (n >= 72 ? Le32(p + 68) : 0);
+        s.headers = 2 + size_t(n >= 72 ? Le32(p + 68) : 0); // a count near 2^32 must not wrap
     } else if (Begins(p, n, "\177FLAC", 5)) {
         s.codec = Codec::Flac;
         s.flacHeaders = !(n > 13 && (p[13] & 0x80)); // the STREAMINFO block's flag
@@ -226,12 +226,15 @@ bool SameOgg(const OggAudio& x, const OggAudio& y) {
     return true;
 }
 
+// The polynomial of the pages' checksum, without its x^32.
+constexpr uint32_t kOggPolynomial = 0x04C11DB7u;
+
 uint32_t OggCrc(const unsigned char* p, size_t n) {
     uint32_t crc = 0;
     for (size_t i = 0; i < n; ++i) {
         crc ^= uint32_t(p[i]) << 24;
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ kOggPolynomial : crc << 1;
     }
     return crc;
 }
@@ -365,8 +368,6 @@ std::optional<uint64_t> OggAudioStart(Bytes d) {
 
 namespace {
 
-constexpr uint32_t kOggPolynomial = 0x04C11DB7u;
-
 // a * b modulo the checksum's polynomial, both as the checksum holds them (x^31 the top bit).
 uint32_t MultiplyModP(uint32_t a, uint32_t b) {
     uint32_t r = 0;
@@ -420,6 +421,17 @@ std::optional<uint32_t> LastPageNumber(Bytes d) {
     return Le32(d.data() + starts[starts.size() - 2] + 18);
 }
 
+// Whether TagLib, renumbering the header pages after those it wrote, went on past them: it stops
+// at a page that ends the stream or holds no segments (those it wrote are neither, nor may any
+// page before them be).
+bool RenumberingPassesHead(Bytes head) {
+    const std::vector<size_t> starts = PageStarts(head);
+    for (size_t i = 0; i + 1 < starts.size(); ++i)
+        if ((head[starts[i] + 5] & 4) || head[starts[i] + 26] == 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::optional<uint64_t> OggHeadersEnd(Bytes d) {
@@ -436,7 +448,7 @@ std::optional<uint64_t> OggHeadersEnd(Bytes d) {
 
 std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes audio) {
     const std::optional<uint32_t> was = LastPageNumber(oldHead), now = LastPageNumber(newHead);
-    if (!was || !now || *was == *now)
+    if (!was || !now || *was == *now || !RenumberingPassesHead(newHead))
         return {};
     const uint32_t shift = *now - *was;
     std::vector<FilePatch> patches;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <system_error>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -54,8 +55,14 @@ std::future<void> DiskIo::aside(std::function<void()> work) {
 std::future<void> SystemIo::aside(std::function<void()> work) {
     // The thread takes the mask of the thread that starts it: the signals held while it starts
     // stay held there, and go to the caller's thread, which decides when they act.
+    // Where no thread can be had (a limit on the user's tasks), the work runs here instead. It
+    // is given a copy: the thread that failed may have taken the one it was given.
     const HeldSignals held;
-    return std::async(std::launch::async, std::move(work));
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return DiskIo::aside(std::move(work));
+    }
 }
 
 Fd SystemIo::openAt(int dir, const std::string& path, int flags, mode_t mode) {

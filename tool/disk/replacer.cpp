@@ -237,8 +237,14 @@ FileReplacer::FileReplacer(Notice notice, AudioCheck check)
     : notice_(std::move(notice)), check_(std::move(check)) {}
 
 FileReplacer::~FileReplacer() {
-    if (flush_)
-        flush_->done.wait(); // its descriptors are the batch's
+    // A batch begun and not finished (an exception left the caller): its flush uses the batch's
+    // descriptors, and never began where the exception left beginCommit(); its patch sets were
+    // not yet named to be used, but may have had to be made with a name.
+    if (flush_ && flush_->done.valid())
+        flush_->done.wait();
+    for (const PatchSet& set : sets_)
+        if (flush_ && !set.name.empty())
+            Disk().unlinkAt(set.dir, set.name);
     Abandon(batch_);
     sets_.clear();
     Abandon(pending_);

@@ -154,14 +154,19 @@ QByteArray OpusFile() {
     return OggStream({head, "OpusTags" + VorbisCommentBody()});
 }
 
-QByteArray SpeexFile() {
+// `extraHeaders`: the header's count of header packets after the comment.
+QByteArray SpeexHead(qint32 extraHeaders = 0) {
     QByteArray head = QByteArray("Speex   ") + QByteArray("1.2").leftJustified(20, '\0');
-    for (const qint32 v : {1, 80, 8000, 0, 4, 1, -1, 160, 0, 1, 0, 0, 0}) {
+    for (const qint32 v : {1, 80, 8000, 0, 4, 1, -1, 160, 0, 1, extraHeaders, 0, 0}) {
         QByteArray field(4, '\0');
         qToLittleEndian(v, field.data());
         head += field;
     }
-    return OggStream({head, VorbisCommentBody()});
+    return head;
+}
+
+QByteArray SpeexFile(qint32 extraHeaders = 0) {
+    return OggStream({SpeexHead(extraHeaders), VorbisCommentBody()});
 }
 
 // A metadata block of FLAC: type (with the "last" flag) and 24-bit length, then the data.
@@ -627,6 +632,15 @@ void TestAudioGuard::oggSavedByItsHeaderPagesAsInMemory_data() {
     QTest::newRow("vorbis") << "a.ogg" << vorbis;
     QTest::newRow("opus") << "a.opus" << OpusFile();
     QTest::newRow("speex") << "a.spx" << SpeexFile();
+    // Counts of extra header packets that overflow 32 bits once the two first are added.
+    QTest::newRow("speex, 2^32 - 1 extra headers") << "c.spx" << SpeexFile(-1);
+    QTest::newRow("speex, 2^32 - 2 extra headers") << "d.spx" << SpeexFile(-2);
+    // A header page after the comment's ends the stream: TagLib renumbers no page after it.
+    QByteArray ended = OggStream({SpeexHead(1), VorbisCommentBody(), "an extra header"});
+    const qsizetype third = PageSize(ended, 0) + PageSize(ended, PageSize(ended, 0));
+    ended[third + 5] = char(ended[third + 5] | 4);
+    SealOggPage(ended, third, PageSize(ended, third));
+    QTest::newRow("speex, the last header page ends the stream") << "e.spx" << ended;
     const qsizetype last = vorbis.lastIndexOf("OggS");
     QTest::newRow("vorbis, a page after the stream's last") << "b.ogg" << vorbis + vorbis.mid(last);
 }

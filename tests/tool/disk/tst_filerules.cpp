@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -78,7 +79,9 @@ QString OrdinaryUsersState() {
 // Runs the orvo program as the ordinary user, dropping root's privileges for it. The program is
 // copied into the scratch folder, which that user may enter, since the build folder may lie
 // where it may not.
-RunResult RunAsOrdinaryUser(const Scratch& s, const QStringList& args) {
+// `tasks`: the most tasks (processes and threads) the user may have while it runs.
+RunResult RunAsOrdinaryUser(const Scratch& s, const QStringList& args,
+                            rlim_t tasks = RLIM_INFINITY) {
     const QString program = s.path("bin/orvo");
     if (!QFile::exists(program)) {
         QDir().mkpath(s.path("bin"));
@@ -86,11 +89,14 @@ RunResult RunAsOrdinaryUser(const Scratch& s, const QStringList& args) {
     }
     ::chmod(s.path().toLocal8Bit().constData(), 0777);
     QProcess p;
-    if (IsRoot())
-        p.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(125);
-        });
+    p.setChildProcessModifier([root = IsRoot(), tasks] {
+        if (root &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(125);
+        const rlimit limit{tasks, tasks};
+        if (tasks != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+            ::_exit(125);
+    });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_STATE_HOME", OrdinaryUsersState());
     p.setProcessEnvironment(env);
@@ -139,6 +145,7 @@ private slots:
     void setuidAndSetgidKept_data();
     void setuidAndSetgidKept();
     void undoLeavesAFileMadeReadOnly();
+    void runWithoutASpareThread();
 };
 
 void TestFileRules::initTestCase() {
@@ -423,6 +430,18 @@ void TestFileRules::undoLeavesAFileMadeReadOnly() {
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.find("song.mp3: permission denied") != std::string::npos, r.err.c_str());
     QCOMPARE(ReadAll(f), tagged);
+}
+
+// The flush to disk runs on a thread of its own where it can; where the user may start no
+// more tasks, it runs in the writer's place and the run ends as well.
+void TestFileRules::runWithoutASpareThread() {
+    Scratch s;
+    const QString f = s.add("mp3", "song.mp3");
+    Chown(f, OrdinaryUser(), OrdinaryGroup());
+    const RunResult r = RunAsOrdinaryUser(s, {"--artist", "Someone", f}, 1);
+    QVERIFY2(r.status == 0, r.err.c_str());
+    QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
+    QVERIFY(Hidden(s).isEmpty());
 }
 
 QObject* MakeFileRulesTest() {

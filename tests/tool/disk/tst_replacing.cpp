@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,15 @@ struct OneFile {
     }
 };
 
+// Where a batch's flush cannot begin: the replacer is left by an exception.
+class FlushCannotBegin : public FaultyIo {
+public:
+    using FaultyIo::FaultyIo;
+    std::future<void> aside(std::function<void()>) override {
+        throw std::runtime_error("no flush");
+    }
+};
+
 void AddWays() {
     QTest::addColumn<Way>("way");
     QTest::newRow("replaced, from memory") << Way::ReplaceInMemory;
@@ -106,6 +116,8 @@ private slots:
     void secondRunLeavesFreshFilesAlone();
     void namedAtOnceWithoutUnnamedFiles_data() { AddWays(); }
     void namedAtOnceWithoutUnnamedFiles();
+    void flushThatCannotBeginLeavesTheFile_data() { AddWays(); }
+    void flushThatCannotBeginLeavesTheFile();
     void fullDiskStopsPatchBeforeItsFirstByte();
     void copyKeepsHoles();
 };
@@ -230,9 +242,26 @@ void TestReplacing::namedAtOnceWithoutUnnamedFiles() {
     QCOMPARE(HiddenIn(f.folder), QStringList());
     bool named = false;
     for (const auto& [call, path] : io.trace())
-        named = named || (call == DiskCall::Open && (path.find("/.song.mp3.orvo-") != std::string::npos ||
-                                                     path.find("/.orvo-patches.orvo-") != std::string::npos));
+        named = named || (call == DiskCall::Open &&
+                          (path.find("/.song.mp3.orvo-") != std::string::npos ||
+                           path.find("/.orvo-patches.orvo-") != std::string::npos));
     QVERIFY(named);
+}
+
+// A batch whose flush cannot begin leaves the replacer by an exception: the file stays as it
+// was, and the copies made for it, named where the file system could not make them without a
+// name, go with the replacer.
+void TestReplacing::flushThatCannotBeginLeavesTheFile() {
+    QFETCH(Way, way);
+    const OneFile f(way);
+    FlushCannotBegin io(f.folder, f.scratch.path("music").toStdString(), Journal::InOrder);
+    io.failCall(DiskCall::MakeUnnamed, 1, EOPNOTSUPP);
+    {
+        const orvo::ScopedDiskIo use(io);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.write());
+    }
+    QCOMPARE(ReadFile(f.path), f.old);
+    QCOMPARE(HiddenIn(f.folder), QStringList());
 }
 
 // The new head of a file whose start is a hole: with no room for it, the file is not touched,
