@@ -83,6 +83,7 @@ AudioVerdict CompareOgg(Bytes before, Bytes after);
 std::optional<uint64_t> OggAudioStart(Bytes d);
 AudioVerdict CompareOggHeads(Bytes before, Bytes after);
 std::optional<uint64_t> OggHeadersEnd(Bytes d);
+uint32_t OggPageShift(Bytes oldHead, Bytes newHead);
 std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes audio);
 std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read);
 

@@ -121,6 +121,10 @@ std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes rest) {
     return families::FollowOggHead(oldHead, newHead, rest);
 }
 
+uint32_t OggPageShift(Bytes oldHead, Bytes newHead) {
+    return families::OggPageShift(oldHead, newHead);
+}
+
 std::vector<FilePatch> MendOggFlacChain(uint64_t size, const ReadAt& read) {
     return families::MendOggFlacChain(size, read);
 }

@@ -105,6 +105,9 @@ AudioVerdict CompareOggHeads(Bytes beforeHead, Bytes afterHead);
 // than summed again, so that a page whose sum was wrong stays so.
 std::optional<uint64_t> OggHeadersEnd(Bytes file);
 std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes rest);
+// By how many the numbers of the pages after the header pages move (modulo 2^32); 0 where they
+// keep them, and FollowOggHead reads none of them.
+uint32_t OggPageShift(Bytes oldHead, Bytes newHead);
 
 // TagLib 1.13 writes the comment block of Ogg FLAC without its "last block" flag; where that
 // block was the last, no decoder finds the end of the metadata any more. Read after TagLib's

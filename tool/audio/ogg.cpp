@@ -446,11 +446,15 @@ std::optional<uint64_t> OggHeadersEnd(Bytes d) {
     return codec ? start : std::nullopt;
 }
 
-std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes audio) {
+uint32_t OggPageShift(Bytes oldHead, Bytes newHead) {
     const std::optional<uint32_t> was = LastPageNumber(oldHead), now = LastPageNumber(newHead);
-    if (!was || !now || *was == *now || !RenumberingPassesHead(newHead))
+    return was && now && RenumberingPassesHead(newHead) ? *now - *was : 0;
+}
+
+std::vector<FilePatch> FollowOggHead(Bytes oldHead, Bytes newHead, Bytes audio) {
+    const uint32_t shift = OggPageShift(oldHead, newHead);
+    if (shift == 0)
         return {};
-    const uint32_t shift = *now - *was;
     std::vector<FilePatch> patches;
     const std::vector<size_t> pages = PageStarts(audio);
     for (size_t i = 0; i + 1 < pages.size(); ++i) {

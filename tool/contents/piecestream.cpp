@@ -7,8 +7,16 @@
 
 #include "tool/audio/id3v2.h"
 #include "tool/base/bytes.h"
+#include "tool/contents/mappedfile.h"
 
 namespace orvo {
+
+namespace {
+
+// Reads of the original this long are asked for ahead, not page by page (contents/mappedfile.h).
+constexpr uint64_t kReadAheadFrom = uint64_t(64) << 10;
+
+} // namespace
 
 PieceStream::PieceStream(Bytes original, std::string name)
     : original_(original), name_(std::move(name)), size_(original.size()) {
@@ -93,6 +101,8 @@ TagLib::ByteVector PieceStream::read(uint64_t offset, uint64_t length) const {
             const uint64_t inPiece = p.from + (from - start);
             const char* src = p.original ? reinterpret_cast<const char*>(original_.data()) + inPiece
                                          : buffers_[p.buffer]->data() + inPiece;
+            if (p.original && until - from >= kReadAheadFrom)
+                WillReadWhole(original_.subspan(size_t(inPiece), size_t(until - from)));
             std::memcpy(to + (from - offset), src, size_t(until - from));
         }
         start = end;

@@ -158,6 +158,7 @@ bool OggIntactInPieces(Bytes original, const PieceStream& pieces, FileReport& r)
         r.error = kClaimsTooMuch; // Ogg is compared in memory, which holds no more
         return false;
     }
+    WillReadWhole(original);
     return AudioIntactInBytes(AudioLayout::Ogg, original, BytesOf(pieces.contents()), r);
 }
 
@@ -166,6 +167,8 @@ bool OggIntactInPieces(Bytes original, const PieceStream& pieces, FileReport& r)
 void FollowNewOggHead(PieceStream& pieces, Bytes original, uint64_t headEnd) {
     const uint64_t newEnd = pieces.size();
     const TagLib::ByteVector head = pieces.read(0, newEnd);
+    if (OggPageShift(original.first(headEnd), BytesOf(head)) != 0)
+        WillReadWhole(original.subspan(headEnd)); // every page is read, and then copied
     const std::vector<FilePatch> renumbered =
         FollowOggHead(original.first(headEnd), BytesOf(head), original.subspan(headEnd));
     pieces.appendOriginal(headEnd, original.size());
