@@ -78,7 +78,9 @@ private:
         return true;
     }
     bool gather(Bytes bytes) {
-        if (gathered_.empty() && bytes.size() >= kGatherLimit) { // large new bytes go as they are
+        if (bytes.size() >= kGatherLimit) { // large new bytes go as they are, after the rest
+            if (!flush())
+                return false;
             const off_t at = off_t(at_);
             at_ += bytes.size();
             return Disk().writeAt(out_, reinterpret_cast<const char*>(bytes.data()), bytes.size(),
