@@ -264,6 +264,51 @@ bool PieceStream::alignAfterLeadingTag(uint64_t block) {
     return true;
 }
 
+bool PieceStream::alignFlacFrames(uint64_t block) {
+    // "fLaC", then the new metadata whole, then the frames as a run of the original to its end.
+    if (pieces_.size() != 3 || !pieces_[0].original || pieces_[0].from != 0 ||
+        pieces_[1].original || !pieces_[2].original ||
+        pieces_[2].from + pieces_[2].length != original_.size())
+        return false;
+    const uint64_t head = pieces_[0].length, at = head + pieces_[1].length;
+    const uint64_t pad = (pieces_[2].from % block + block - at % block) % block;
+    if (pad == 0)
+        return false;
+    const std::optional<TagLib::ByteVector> grown =
+        GrownFlacPadding(read(head, pieces_[1].length), pad);
+    if (!grown)
+        return false;
+    replace(head, pieces_[1].length, *grown);
+    return true;
+}
+
+std::optional<TagLib::ByteVector> GrownFlacPadding(const TagLib::ByteVector& metadata,
+                                                   uint64_t more) {
+    const auto* d = reinterpret_cast<const unsigned char*>(metadata.data());
+    const uint64_t size = metadata.size();
+    for (uint64_t at = 0; size - at >= 4;) {
+        const uint64_t length = uint64_t(d[at + 1]) << 16 | uint64_t(d[at + 2]) << 8 | d[at + 3];
+        const uint64_t end = at + 4 + length;
+        if (end > size)
+            return std::nullopt;
+        if (!(d[at] & 0x80)) {
+            at = end;
+            continue;
+        }
+        // The last block: padding that ends the bytes, with room in its length field.
+        if ((d[at] & 0x7F) != 1 || end != size || length + more >= (uint64_t(1) << 24))
+            return std::nullopt;
+        TagLib::ByteVector grown = metadata;
+        grown.resize(static_cast<unsigned int>(size + more), '\0');
+        const uint64_t now = length + more;
+        grown[static_cast<unsigned int>(at + 1)] = static_cast<char>(now >> 16);
+        grown[static_cast<unsigned int>(at + 2)] = static_cast<char>(now >> 8);
+        grown[static_cast<unsigned int>(at + 3)] = static_cast<char>(now);
+        return grown;
+    }
+    return std::nullopt;
+}
+
 std::optional<TagLib::ByteVector> AlignedLeadingTag(const TagLib::ByteVector& tag, uint64_t audioAt,
                                                     uint64_t block) {
     const uint64_t tagSize = tag.size();

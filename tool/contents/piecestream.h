@@ -88,6 +88,8 @@ public:
     // place within a disk block, where copies can share the original's blocks. Returns whether
     // it did.
     bool alignAfterLeadingTag(uint64_t block);
+    // The same for FLAC metadata that moved the frames: grows the padding block that ends it.
+    bool alignFlacFrames(uint64_t block);
 
 private:
     struct Piece {
@@ -113,6 +115,12 @@ private:
     long position_ = 0;
     bool refused_ = false;
 };
+
+// FLAC metadata blocks (from the first block's header on) that end with a padding block flagged
+// last, with that block grown by `more` zero bytes; nothing for any other bytes or where the
+// block would outgrow its 24-bit length.
+std::optional<TagLib::ByteVector> GrownFlacPadding(const TagLib::ByteVector& metadata,
+                                                   uint64_t more);
 
 // A new ID3v2 tag (the whole of it, padding included) whose padding is grown so that what
 // follows it lies where the audio lay in the original (`audioAt`), within a block of `block`

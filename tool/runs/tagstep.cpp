@@ -369,9 +369,10 @@ void TagStep::changeByPieces(const std::string& target, FileReport& r) const {
     }
     if (!edited || !(r.changed = !pieces.unchanged()))
         return;
-    if (original.bytes().size() >= policy_.alignFrom)
-        pieces.alignAfterLeadingTag(policy_.block);
     const AudioLayout layout = audio->layout();
+    if (original.bytes().size() >= policy_.alignFrom &&
+        !pieces.alignAfterLeadingTag(policy_.block) && layout == AudioLayout::Flac)
+        pieces.alignFlacFrames(policy_.block);
     bool keep = layout == AudioLayout::Ogg
                     ? OggIntactInPieces(original.bytes(), pieces, r)
                     : AudioIntactInPieces(layout, original.bytes(), pieces, r);

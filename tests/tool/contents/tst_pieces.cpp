@@ -67,6 +67,7 @@ private slots:
     void sameFileEitherWay();
     void tagThatFitsIsWrittenInPlace();
     void newTagKeepsAudioInItsBlock();
+    void flacFramesKeepTheirBlock();
     void tornPatchIsDropped();
     void interruptedPatchIsFinished();
     void killedInPlaceWritesLeaveOldOrNew();
@@ -259,6 +260,28 @@ void TestPieces::newTagKeepsAudioInItsBlock() {
     QVERIFY(at > 0);
     QCOMPARE(at % 4096, 4);
     QCOMPARE(TagField(f, "ARTIST"), QString("Someone"));
+}
+
+// FLAC metadata that outgrows its padding moves the frames: the padding block that ends it is
+// grown so that they keep their place within a disk block, and the file reads as written.
+void TestPieces::flacFramesKeepTheirBlock() {
+    Scratch s;
+    const QString f = s.add("flac", "song.flac");
+    const QByteArray before = ReadAll(f);
+    const uint64_t alignFrom = TestPolicy().alignFrom;
+    TestPolicy().alignFrom = 0;
+    SetInMemoryLimit(0);
+    const RunResult r = Run({"--comment", QString(20000, 'c'), f});
+    SetInMemoryLimit(1LL << 20);
+    TestPolicy().alignFrom = alignFrom;
+    QVERIFY2(r.status == 0, r.err.c_str());
+    const QByteArray after = ReadAll(f);
+    const QByteArray frames = before.right(before.size() / 2);
+    const qsizetype was = before.indexOf(frames), now = after.indexOf(frames);
+    QVERIFY(now > was); // past the padding there was
+    QCOMPARE(now % 4096, was % 4096);
+    QCOMPARE(after.mid(now), before.mid(was));
+    QCOMPARE(TagField(f, "COMMENT"), QString(20000, 'c'));
 }
 
 // A patch file that was not written whole proves nothing: its file is untouched, and so is the
