@@ -48,6 +48,8 @@ bool CopyData(int in, uint64_t from, int out, uint64_t at, uint64_t length) {
 // the new runs around them and written with them; longer ones are copied by the kernel, which
 // may share their blocks. An Ogg file whose pages were renumbered is thousands of short runs.
 constexpr uint64_t kGatheredBelow = uint64_t(64) << 10;
+// The block from whose boundaries a copy by the kernel can share the original's blocks.
+constexpr uint64_t kShared = 4096;
 // What is gathered is written once it reaches this.
 constexpr size_t kGatherLimit = size_t(1) << 20;
 
@@ -72,9 +74,17 @@ private:
     bool original(const ContentRun& r) {
         if (r.length < kGatheredBelow && r.from + r.length <= held_.size())
             return gather(held_.subspan(size_t(r.from), size_t(r.length)));
-        if (!flush() || !CopyData(contents_.original->fd, r.from, out_, at_, r.length))
+        // The kernel shares blocks only from a block boundary of the original: the bytes before
+        // the first one go with what is gathered.
+        const uint64_t head = std::min(r.length, (kShared - r.from % kShared) % kShared);
+        if (head > 0 && r.from + head <= held_.size() &&
+            !gather(held_.subspan(size_t(r.from), size_t(head))))
             return false;
-        at_ += r.length;
+        const uint64_t from = r.from + (r.from + head <= held_.size() ? head : 0);
+        const uint64_t length = r.length - (from - r.from);
+        if (!flush() || !CopyData(contents_.original->fd, from, out_, at_, length))
+            return false;
+        at_ += length;
         return true;
     }
     bool gather(Bytes bytes) {
