@@ -72,16 +72,21 @@ public:
 
 private:
     bool original(const ContentRun& r) {
-        if (r.length < kGatheredBelow && r.from + r.length <= held_.size())
+        if (r.from + r.length > held_.size())
+            return copy(r.from, r.length);
+        if (r.length < kGatheredBelow)
             return gather(held_.subspan(size_t(r.from), size_t(r.length)));
-        // The kernel shares blocks only from a block boundary of the original: the bytes before
-        // the first one go with what is gathered.
+        // The kernel shares blocks only for whole blocks of the original: the bytes before its
+        // first block boundary and after its last go with what is gathered.
         const uint64_t head = std::min(r.length, (kShared - r.from % kShared) % kShared);
-        if (head > 0 && r.from + head <= held_.size() &&
-            !gather(held_.subspan(size_t(r.from), size_t(head))))
-            return false;
-        const uint64_t from = r.from + (r.from + head <= held_.size() ? head : 0);
-        const uint64_t length = r.length - (from - r.from);
+        const uint64_t tail = (r.length - head) % kShared;
+        const uint64_t from = r.from + head, length = r.length - head - tail;
+        return gather(held_.subspan(size_t(r.from), size_t(head))) && copy(from, length) &&
+               gather(held_.subspan(size_t(from + length), size_t(tail)));
+    }
+    bool copy(uint64_t from, uint64_t length) {
+        if (length == 0)
+            return true;
         if (!flush() || !CopyData(contents_.original->fd, from, out_, at_, length))
             return false;
         at_ += length;
