@@ -24,6 +24,12 @@ constexpr uint32_t Be32(const unsigned char* p) {
 constexpr uint64_t Be64(const unsigned char* p) {
     return uint64_t(Be32(p)) << 32 | Be32(p + 4);
 }
+// Writes the low 24 bits of `value` so.
+constexpr void PutBe24(unsigned char* p, uint32_t value) {
+    p[0] = static_cast<unsigned char>(value >> 16);
+    p[1] = static_cast<unsigned char>(value >> 8);
+    p[2] = static_cast<unsigned char>(value);
+}
 
 // Least significant byte first: RIFF chunks, Ogg pages, APE tags, WavPack, Monkey's Audio.
 constexpr uint16_t Le16(const unsigned char* p) {

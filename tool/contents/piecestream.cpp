@@ -13,8 +13,14 @@ namespace orvo {
 
 namespace {
 
-// Reads of the original this long are asked for ahead, not page by page (contents/mappedfile.h).
-constexpr uint64_t kReadAheadFrom = uint64_t(64) << 10;
+// Reads of the original this long are read whole, not page by page (contents/mappedfile.h).
+constexpr uint64_t kReadWholeFrom = uint64_t(64) << 10;
+
+// The bytes to add before what would now start at `now` so that it lies where it lay, at `was`,
+// within a block.
+uint64_t PaddingToKeepPlace(uint64_t was, uint64_t now, uint64_t block) {
+    return (was % block + block - now % block) % block;
+}
 
 } // namespace
 
@@ -101,7 +107,7 @@ TagLib::ByteVector PieceStream::read(uint64_t offset, uint64_t length) const {
             const uint64_t inPiece = p.from + (from - start);
             const char* src = p.original ? reinterpret_cast<const char*>(original_.data()) + inPiece
                                          : buffers_[p.buffer]->data() + inPiece;
-            if (p.original && until - from >= kReadAheadFrom)
+            if (p.original && until - from >= kReadWholeFrom)
                 WillReadWhole(original_.subspan(size_t(inPiece), size_t(until - from)));
             std::memcpy(to + (from - offset), src, size_t(until - from));
         }
@@ -271,7 +277,7 @@ bool PieceStream::alignFlacFrames(uint64_t block) {
         pieces_[2].from + pieces_[2].length != original_.size())
         return false;
     const uint64_t head = pieces_[0].length, at = head + pieces_[1].length;
-    const uint64_t pad = (pieces_[2].from % block + block - at % block) % block;
+    const uint64_t pad = PaddingToKeepPlace(pieces_[2].from, at, block);
     if (pad == 0)
         return false;
     const std::optional<TagLib::ByteVector> grown =
@@ -287,8 +293,7 @@ std::optional<TagLib::ByteVector> GrownFlacPadding(const TagLib::ByteVector& met
     const auto* d = reinterpret_cast<const unsigned char*>(metadata.data());
     const uint64_t size = metadata.size();
     for (uint64_t at = 0; size - at >= 4;) {
-        const uint64_t length = uint64_t(d[at + 1]) << 16 | uint64_t(d[at + 2]) << 8 | d[at + 3];
-        const uint64_t end = at + 4 + length;
+        const uint64_t length = Be24(d + at + 1), end = at + 4 + length;
         if (end > size)
             return std::nullopt;
         if (!(d[at] & 0x80)) {
@@ -300,10 +305,7 @@ std::optional<TagLib::ByteVector> GrownFlacPadding(const TagLib::ByteVector& met
             return std::nullopt;
         TagLib::ByteVector grown = metadata;
         grown.resize(static_cast<unsigned int>(size + more), '\0');
-        const uint64_t now = length + more;
-        grown[static_cast<unsigned int>(at + 1)] = static_cast<char>(now >> 16);
-        grown[static_cast<unsigned int>(at + 2)] = static_cast<char>(now >> 8);
-        grown[static_cast<unsigned int>(at + 3)] = static_cast<char>(now);
+        PutBe24(reinterpret_cast<unsigned char*>(grown.data()) + at + 1, uint32_t(length + more));
         return grown;
     }
     return std::nullopt;
@@ -318,7 +320,7 @@ std::optional<TagLib::ByteVector> AlignedLeadingTag(const TagLib::ByteVector& ta
     if (!header || header->hasFooter() || Id3v2ClaimedEnd(bytes) != tagSize)
         return std::nullopt;
     const uint64_t claimed = tagSize - 10;
-    const uint64_t pad = (audioAt % block + block - tagSize % block) % block;
+    const uint64_t pad = PaddingToKeepPlace(audioAt, tagSize, block);
     if (pad == 0 || claimed + pad >= (1u << 28))
         return std::nullopt;
     TagLib::ByteVector grown = tag;
