@@ -36,8 +36,8 @@ bool FlushPolicy::journalsInOrder(int fd) {
 void FlushPolicy::flush(const std::vector<int>& fds, std::vector<Status>& statuses, Failure what) {
     DiskIo& disk = Disk();
     for (size_t i = 0; i < fds.size(); ++i) // all of them under way before waiting for one
-        if (fds[i] >= 0 && statuses[i].ok())
-            disk.syncRange(fds[i], SYNC_FILE_RANGE_WRITE);
+        if (fds[i] >= 0 && statuses[i].ok() && !disk.syncRange(fds[i], SYNC_FILE_RANGE_WRITE))
+            statuses[i] = Status::Of(what);
     std::map<dev_t, size_t> lastOnDevice;
     std::map<dev_t, std::vector<size_t>> unordered;
     for (size_t i = 0; i < fds.size(); ++i) {
@@ -46,12 +46,9 @@ void FlushPolicy::flush(const std::vector<int>& fds, std::vector<Status>& status
             continue;
         if (::fstat(fds[i], &st) != 0)
             statuses[i] = Status::Of(what);
-        else if (!journalsInOrder(fds[i])) {
-            if (disk.syncRange(fds[i], SYNC_FILE_RANGE_WRITE))
-                unordered[st.st_dev].push_back(i);
-            else
-                statuses[i] = Status::Of(what);
-        } else if (!disk.syncRange(fds[i], kWaitAndWrite))
+        else if (!journalsInOrder(fds[i]))
+            unordered[st.st_dev].push_back(i);
+        else if (!disk.syncRange(fds[i], kWaitAndWrite))
             statuses[i] = Status::Of(what);
         else
             lastOnDevice[st.st_dev] = i;
